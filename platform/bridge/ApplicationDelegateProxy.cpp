@@ -1,0 +1,38 @@
+#include "bridge/ApplicationDelegateProxy.h"
+
+#include "bridge/Notifications.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/VerboseLog.h"
+
+namespace bridge {
+
+ApplicationDelegateProxy& ApplicationDelegateProxy::shared() {
+  static ApplicationDelegateProxy embedded;
+  return Override::resolve(embedded);
+}
+
+bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&,
+                                                         const foundation::URL& url,
+                                                         const uikit::OpenURLOptions& options) {
+  if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: open URL " + url.absoluteString());
+  foundation::NotificationCenter::defaultCenter().postNotificationNameObject(
+      BridgeOpenURLNotification, foundation::Value(foundation::Dictionary{{"url", url}, {"options", options}}));
+  return true;
+}
+
+bool ApplicationDelegateProxy::applicationContinueUserActivityRestorationHandler(
+    const std::shared_ptr<uikit::UIApplication>&, const std::shared_ptr<uikit::NSUserActivity>& activity,
+    uikit::RestorationHandler) {
+  if (!activity || activity->activityType() != uikit::NSUserActivityTypeBrowsingWeb || !activity->webpageURL()) {
+    if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: user activity declined");
+    return false;
+  }
+  if (foundation::verboseLogEnabled()) {
+    foundation::logVerbose("bridge proxy: universal link " + activity->webpageURL()->absoluteString());
+  }
+  foundation::NotificationCenter::defaultCenter().postNotificationNameObject(
+      BridgeOpenUniversalLinkNotification, foundation::Value(foundation::Dictionary{{"url", *activity->webpageURL()}}));
+  return true;
+}
+
+}  // namespace bridge

@@ -1,0 +1,76 @@
+#include "bridge/Bridge.h"
+
+#include <algorithm>
+
+#include "foundation/Output.h"
+#include "foundation/VerboseLog.h"
+
+namespace bridge {
+
+void Bridge::loadPlugins() {
+  for (const PluginRegistry::Entry& entry : PluginRegistry::shared().entries()) {
+    std::shared_ptr<Plugin> plugin = entry.factory(weak_from_this(), entry.className, entry.className);
+    auto* bridged = dynamic_cast<BridgedPlugin*>(plugin.get());
+    if (bridged == nullptr) {
+      foundation::printDiagnostic("bridge: " + entry.className + " is not a bridged plugin; not loaded");
+      continue;
+    }
+    Loaded loaded{plugin, bridged->pluginMethods(), entry.methods};
+    // The base class's web methods come after the class's own.
+    loaded.selectors.emplace("removeAllListeners",
+                             [](Plugin& p, const std::shared_ptr<PluginCall>& c) { p.removeAllListeners(c); });
+    std::string jsName = bridged->jsName();
+    if (foundation::verboseLogEnabled()) {
+      foundation::logVerbose("bridge: load plugin " + bridged->identifier() + " as " + jsName);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      plugins_.insert_or_assign(jsName, std::move(loaded));
+    }
+    plugin->load();
+  }
+}
+
+void Bridge::call(const std::string& pluginName, const std::string& methodName, nlohmann::json options,
+                  PluginCall::Responder responder) {
+  std::shared_ptr<Plugin> plugin;
+  PluginSelector selector;
+  bool answersWeb = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = plugins_.find(pluginName); found != plugins_.end()) {
+      const Loaded& loaded = found->second;
+      auto method = std::find_if(loaded.methods.begin(), loaded.methods.end(),
+                                 [&](const PluginMethod& m) { return m.name() == methodName; });
+      auto target = loaded.selectors.find(methodName);
+      if (method != loaded.methods.end() && target != loaded.selectors.end()) {
+        plugin = loaded.plugin;
+        selector = target->second;
+        answersWeb = method->returnType() == PluginReturnType::promise;
+      }
+    }
+  }
+  if (!answersWeb) responder = nullptr;
+  auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder));
+  if (!plugin) {
+    call->reject(pluginName + "." + methodName + "() is not implemented");
+    return;
+  }
+  if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge: call " + pluginName + "." + methodName + "()");
+  selector(*plugin, call);
+}
+
+bool Bridge::addListener(const std::string& pluginName, const std::string& eventName) {
+  auto target = plugin(pluginName);
+  if (!target) return false;
+  target->addEventListener(eventName);
+  return true;
+}
+
+std::shared_ptr<Plugin> Bridge::plugin(const std::string& jsName) const {
+  std::lock_guard lock(mutex_);
+  auto it = plugins_.find(jsName);
+  return it == plugins_.end() ? nullptr : it->second.plugin;
+}
+
+}  // namespace bridge

@@ -1,0 +1,86 @@
+#include "bridge/Plugin.h"
+
+#include "bridge/Bridge.h"
+#include "foundation/VerboseLog.h"
+
+namespace bridge {
+
+Plugin::Plugin() = default;
+
+Plugin::Plugin(std::weak_ptr<Bridge> bridge, std::string pluginId, std::string pluginName)
+    : bridge_(std::move(bridge)), pluginId_(std::move(pluginId)), pluginName_(std::move(pluginName)) {}
+
+Plugin::~Plugin() = default;
+
+void Plugin::load() {}
+
+void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed) {
+  std::unique_lock lock(mutex_);
+  auto it = listeners_.find(eventName);
+  if (it == listeners_.end() || it->second == 0) {
+    if (retainUntilConsumed) retained_[eventName].push_back(data);
+    lock.unlock();
+    if (foundation::verboseLogEnabled()) {
+      foundation::logVerbose("bridge: " + pluginName_ + " event " + eventName +
+                             (retainUntilConsumed ? " held until a listener comes" : " dropped: nobody listens"));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < it->second; ++i) outbox_.push_back(Delivery{eventName, data});
+  drain(lock);
+}
+
+void Plugin::addEventListener(const std::string& eventName) {
+  std::unique_lock lock(mutex_);
+  ++listeners_[eventName];
+  if (auto held = retained_.find(eventName); held != retained_.end()) {
+    for (auto& data : held->second) outbox_.push_back(Delivery{eventName, std::move(data)});
+    retained_.erase(held);
+  }
+  drain(lock);
+}
+
+bool Plugin::hasListeners(const std::string& eventName) const {
+  std::lock_guard lock(mutex_);
+  auto it = listeners_.find(eventName);
+  return it != listeners_.end() && it->second != 0;
+}
+
+void Plugin::removeAllListeners(const std::shared_ptr<PluginCall>& call) {
+  {
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+  }
+  call->resolve();
+}
+
+void Plugin::drain(std::unique_lock<std::mutex>& lock) {
+  if (draining_) return;  // the delivering thread takes what was just queued
+  draining_ = true;
+  auto bridge = bridge_.lock();
+  while (!outbox_.empty()) {
+    Delivery delivery = std::move(outbox_.front());
+    outbox_.pop_front();
+    lock.unlock();
+    if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+    lock.lock();
+  }
+  draining_ = false;
+}
+
+PluginRegistry& PluginRegistry::shared() {
+  static PluginRegistry registry;
+  return registry;
+}
+
+void PluginRegistry::add(Entry entry) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(std::move(entry));
+}
+
+std::vector<PluginRegistry::Entry> PluginRegistry::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+}  // namespace bridge

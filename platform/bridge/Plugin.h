@@ -1,0 +1,122 @@
+// The bridge runtime's plugin side.
+//
+// Plugin is the base class of every plugin: it holds the web content's listeners and the
+// events held for them, sends events, and serves "removeAllListeners" itself. The bridge owns
+// each plugin it creates (shared_ptr); a plugin holds its bridge weakly.
+//
+// Threads: events may be sent, and listeners added or removed, from any thread. Deliveries to
+// the web content happen in the order the events were sent (held events first, in the order
+// they were held), each exactly once, and never while the plugin holds its lock: a thread that
+// finds another already delivering leaves its events to that thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "bridge/PluginCall.h"
+#include "bridge/PluginMethod.h"
+
+namespace bridge {
+
+class Bridge;
+
+// What the bridge asks of a plugin: its identity and the methods the web content may call.
+class BridgedPlugin {
+ public:
+  virtual ~BridgedPlugin() = default;
+  virtual std::string identifier() const = 0;
+  virtual std::string jsName() const = 0;
+  virtual std::vector<PluginMethod> pluginMethods() const = 0;
+};
+
+class Plugin : public std::enable_shared_from_this<Plugin> {
+ public:
+  Plugin();
+  Plugin(std::weak_ptr<Bridge> bridge, std::string pluginId, std::string pluginName);
+  virtual ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  // Start-up, called by the bridge once after creating the plugin. The base does nothing.
+  virtual void load();
+
+  const std::string& pluginId() const { return pluginId_; }
+  const std::string& pluginName() const { return pluginName_; }
+  std::shared_ptr<Bridge> bridge() const { return bridge_.lock(); }
+
+  // Sends an event to every listener of `eventName`. With nobody listening, a retained event
+  // is held, in order, for the first listener of that event; any other is dropped.
+  void notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed);
+  // The web content listens; events held for `eventName` are delivered to it at once.
+  void addEventListener(const std::string& eventName);
+  bool hasListeners(const std::string& eventName) const;
+  // The base's web method: forgets every listener; held events stay held.
+  void removeAllListeners(const std::shared_ptr<PluginCall>& call);
+
+ private:
+  struct Delivery {
+    std::string eventName;
+    nlohmann::json data;
+  };
+  void drain(std::unique_lock<std::mutex>& lock);
+
+  std::weak_ptr<Bridge> bridge_;
+  std::string pluginId_;
+  std::string pluginName_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::size_t, std::less<>> listeners_;  // event name -> number of listeners
+  std::map<std::string, std::deque<nlohmann::json>, std::less<>> retained_;
+  std::deque<Delivery> outbox_;
+  bool draining_ = false;
+};
+
+// A web method of a plugin class, as the object runtime finds it by name.
+using PluginSelector = std::function<void(Plugin&, const std::shared_ptr<PluginCall>&)>;
+
+// Plugin classes by their plain class name, with their web methods. A class registers with
+// PluginClass<T> in its own source file; the bridge creates one plugin of each at start-up.
+class PluginRegistry {
+ public:
+  using Factory = std::function<std::shared_ptr<Plugin>(std::weak_ptr<Bridge>, std::string, std::string)>;
+  struct Entry {
+    std::string className;
+    Factory factory;
+    std::map<std::string, PluginSelector, std::less<>> methods;
+  };
+
+  static PluginRegistry& shared();
+  void add(Entry entry);
+  std::vector<Entry> entries() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+template <class T>
+struct PluginClass {
+  using Method = void (T::*)(const std::shared_ptr<PluginCall>&);
+  PluginClass(std::string className, std::initializer_list<std::pair<const char*, Method>> methods) {
+    PluginRegistry::Entry entry;
+    entry.className = std::move(className);
+    entry.factory = [](std::weak_ptr<Bridge> bridge, std::string id, std::string name) -> std::shared_ptr<Plugin> {
+      return std::make_shared<T>(std::move(bridge), std::move(id), std::move(name));
+    };
+    for (const auto& [name, method] : methods) {
+      entry.methods.emplace(name, [method](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+        (static_cast<T&>(plugin).*method)(call);
+      });
+    }
+    PluginRegistry::shared().add(std::move(entry));
+  }
+};
+
+}  // namespace bridge

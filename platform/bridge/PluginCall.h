@@ -1,0 +1,63 @@
+// One call from the web content to a plugin method: its options, and the way back.
+//
+// A call is answered exactly once, by resolve() or reject(), from any thread. A second
+// answer is a programming error: a debug build stops on it; a release build reports it on
+// standard error and drops it. Whoever will answer holds the call (shared_ptr).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "foundation/Error.h"
+
+namespace bridge {
+
+struct CallRejection {
+  std::string message;
+  std::optional<std::string> code;
+  std::optional<foundation::Error> error;
+  nlohmann::json data;  // null when none
+};
+
+// A resolution's data, or a rejection.
+using CallAnswer = std::variant<nlohmann::json, CallRejection>;
+
+class PluginCall {
+ public:
+  using Responder = std::function<void(const CallAnswer&)>;
+
+  PluginCall(std::string methodName, nlohmann::json options, Responder responder);
+  PluginCall(const PluginCall&) = delete;
+  PluginCall& operator=(const PluginCall&) = delete;
+  ~PluginCall();
+
+  const std::string& methodName() const { return methodName_; }
+  const nlohmann::json& options() const { return options_; }
+
+  // The text under `key`, or none when the option is absent or not text.
+  std::optional<std::string> getString(std::string_view key) const;
+  // The object under `key`, or none when the option is absent or not an object. Valid while
+  // the call lives.
+  const nlohmann::json* getObject(std::string_view key) const;
+
+  void resolve(nlohmann::json data = nlohmann::json::object());
+  void reject(std::string message, std::optional<std::string> code = std::nullopt,
+              std::optional<foundation::Error> error = std::nullopt, nlohmann::json data = nullptr);
+
+  bool isAnswered() const { return answered_.load(std::memory_order_acquire); }
+
+ private:
+  void answer(const CallAnswer& answer);
+
+  std::string methodName_;
+  nlohmann::json options_;
+  Responder responder_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace bridge

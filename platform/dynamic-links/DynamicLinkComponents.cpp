@@ -1,0 +1,106 @@
+#include "dynamic-links/DynamicLinkComponents.h"
+
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url_view.hpp>
+
+#include "dynamic-links/DynamicLinks.h"
+#include "foundation/VerboseLog.h"
+
+namespace dynamiclinks {
+
+namespace {
+
+bool isHTTPS(std::string_view scheme) {
+  if (scheme.size() != 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = scheme[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != "https"[i]) return false;
+  }
+  return true;
+}
+
+class QueryWriter {
+ public:
+  explicit QueryWriter(std::string& out) : out_(out) {}
+  void add(std::string_view name, std::string_view value) {
+    if (!first_) out_.push_back('&');
+    first_ = false;
+    out_.append(name);
+    out_.push_back('=');
+    boost::urls::encoding_opts upperCase;
+    out_.append(boost::urls::encode(value, boost::urls::unreserved_chars, upperCase));
+  }
+  void addIfSet(std::string_view name, const OptionalText& value) {
+    if (value) add(name, *value);
+  }
+  void addIfSet(std::string_view name, const OptionalURL& value) {
+    if (value) add(name, value->absoluteString());
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
+    foundation::URL link, std::string domainURIPrefix) {
+  auto prefix = foundation::URL::fromString(domainURIPrefix);
+  bool usable = prefix && prefix->parts().has_scheme() && isHTTPS(prefix->parts().scheme()) &&
+                prefix->parts().has_authority() && !prefix->parts().host().empty() && !prefix->parts().has_query() &&
+                !prefix->parts().has_fragment();
+  if (foundation::verboseLogEnabled()) {
+    foundation::logVerbose("dynamic links: components for " + link.absoluteString() + " on " + domainURIPrefix +
+                           (usable ? "" : ": refused, the prefix is no https URL with a host"));
+  }
+  if (!usable) return nullptr;
+  return std::shared_ptr<DynamicLinkComponents>(new DynamicLinkComponents(std::move(link), std::move(domainURIPrefix)));
+}
+
+OptionalURL DynamicLinkComponents::url() const {
+  std::string out = domainURIPrefix_;
+  out.append(!out.empty() && out.back() == '/' ? "?" : "/?");
+  QueryWriter query(out);
+  query.add("link", link_.absoluteString());
+  if (android_) {
+    query.add("apn", android_->packageName());
+    if (android_->minimumVersion()) query.add("amv", std::to_string(*android_->minimumVersion()));
+    query.addIfSet("afl", android_->fallbackURL());
+  }
+  if (iOS_) {
+    query.add("ibi", iOS_->bundleID());
+    query.addIfSet("isi", iOS_->appStoreID());
+    query.addIfSet("ifl", iOS_->fallbackURL());
+    query.addIfSet("ius", iOS_->customScheme());
+    query.addIfSet("ipfl", iOS_->iPadFallbackURL());
+    query.addIfSet("ipbi", iOS_->iPadBundleID());
+    query.addIfSet("imv", iOS_->minimumAppVersion());
+  }
+  if (analytics_) {
+    query.addIfSet("utm_source", analytics_->source());
+    query.addIfSet("utm_medium", analytics_->medium());
+    query.addIfSet("utm_campaign", analytics_->campaign());
+    query.addIfSet("utm_term", analytics_->term());
+    query.addIfSet("utm_content", analytics_->content());
+  }
+  if (iTunesConnect_) {
+    query.addIfSet("pt", iTunesConnect_->providerToken());
+    query.addIfSet("at", iTunesConnect_->affiliateToken());
+    query.addIfSet("ct", iTunesConnect_->campaignToken());
+  }
+  if (social_) {
+    query.addIfSet("st", social_->title());
+    query.addIfSet("sd", social_->descriptionText());
+    query.addIfSet("si", social_->imageURL());
+  }
+  return foundation::URL::fromString(out);
+}
+
+void DynamicLinkComponents::shortenWithCompletion(ShortenCompletion completion) const {
+  DynamicLinks::dynamicLinks().shortenLink(*this, std::move(completion));
+}
+
+}  // namespace dynamiclinks

@@ -1,0 +1,172 @@
+#include "dynamic-links/DynamicLinks.h"
+
+#include <boost/url/url_view.hpp>
+#include <sstream>
+
+#include "foundation/Bundle.h"
+#include "foundation/Output.h"
+#include "foundation/VerboseLog.h"
+#include "foundation/WorkQueue.h"
+
+namespace dynamiclinks {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool isAssociatedDomain(std::string_view host) {
+  for (const std::string& domain : foundation::Bundle::main().associatedDomains()) {
+    if (equalsIgnoringCase(host, domain)) return true;
+  }
+  return false;
+}
+
+// The percent-decoded value of the first `name` in the query that carries a value.
+std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::string_view name) {
+  if (!parts.has_query()) return std::nullopt;
+  for (const auto& param : parts.encoded_params()) {
+    if (param.has_value && param.key == name) {
+      boost::urls::encoding_opts plain;  // '+' stays '+'
+      return param.value.decode(plain);
+    }
+  }
+  return std::nullopt;
+}
+
+void verbose(const std::string& message) {
+  if (foundation::verboseLogEnabled()) foundation::logVerbose("dynamic links: " + message);
+}
+
+}  // namespace
+
+DynamicLinks& DynamicLinks::dynamicLinks() {
+  static EmbeddedDynamicLinks embedded;
+  return Override::resolve(embedded);
+}
+
+EmbeddedDynamicLinks::EmbeddedDynamicLinks() : random_(std::random_device{}()) {}
+
+std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeURL(const foundation::URL& url) {
+  boost::urls::url_view parts = url.parts();
+  bool isLink = parts.has_scheme() && equalsIgnoringCase(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
+                parts.has_authority() && parts.encoded_host() == "google" &&
+                (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
+  bool hasPair = false;
+  if (isLink && parts.has_query()) {
+    for (const auto& param : parts.encoded_params()) hasPair = hasPair || (param.has_value && !param.key.empty());
+  }
+  if (!isLink || !hasPair) {
+    verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
+    return nullptr;
+  }
+  std::optional<foundation::URL> deepLink;
+  if (auto value = queryValue(parts, "deep_link_id")) deepLink = foundation::URL::fromString(*value);
+  verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
+          (deepLink ? deepLink->absoluteString() : std::string("no URL")));
+  return std::make_shared<DynamicLink>(std::move(deepLink));
+}
+
+bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,
+                                                         UniversalLinkCompletion completion) {
+  boost::urls::url_view parts = url.parts();
+  bool web = parts.has_scheme() && (equalsIgnoringCase(parts.scheme(), "https") || equalsIgnoringCase(parts.scheme(), "http"));
+  bool associated = web && parts.has_authority() && isAssociatedDomain(parts.host());
+  std::optional<std::string> linkValue = associated ? queryValue(parts, "link") : std::nullopt;
+  std::string_view path = parts.encoded_path();
+  if (!associated || (!linkValue && (path.empty() || path == "/"))) {
+    verbose("universal link " + url.absoluteString() + " refused");
+    return false;
+  }
+  std::shared_ptr<DynamicLink> link;
+  std::optional<foundation::Error> error;
+  if (linkValue) {
+    link = std::make_shared<DynamicLink>(foundation::URL::fromString(*linkValue));
+  } else {
+    std::string last;
+    for (auto segment : parts.segments()) last = segment;
+    if (auto target = linkForShortSuffix(last)) {
+      link = std::make_shared<DynamicLink>(std::move(target));
+    } else {
+      error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
+    }
+  }
+  verbose("universal link " + url.absoluteString() + " taken; resolving");
+  foundation::WorkQueue::platform().async(
+      [completion = std::move(completion), link = std::move(link), error = std::move(error)]() mutable {
+        completion(std::move(link), std::move(error));
+      });
+  return true;
+}
+
+void EmbeddedDynamicLinks::performDiagnosticsWithCompletion(DiagnosticsCompletion completion) {
+  std::ostringstream report;
+  report << "dynamic links diagnostics: custom URL scheme \"" << foundation::Bundle::main().customURLScheme()
+         << "\"; associated domains:";
+  const auto domains = foundation::Bundle::main().associatedDomains();
+  if (domains.empty()) report << " none";
+  for (size_t i = 0; i < domains.size(); ++i) report << (i == 0 ? " " : ", ") << domains[i];
+  foundation::printDiagnostic(report.str());
+  if (completion) completion(report.str(), domains.empty());
+}
+
+void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, ShortenCompletion completion) {
+  std::optional<foundation::URL> longURL = components.url();
+  std::optional<foundation::URL> shortURL;
+  std::optional<std::vector<std::string>> warnings;
+  std::optional<foundation::Error> error;
+  std::string host = longURL ? std::string(longURL->parts().host()) : std::string();
+  if (!longURL || !isAssociatedDomain(host)) {
+    error.emplace(DynamicLinksErrorDomain, 400, "Domain " + host + " is not an associated domain");
+  } else {
+    std::string prefix = components.domainURIPrefix();
+    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    std::string suffix = makeSuffix();
+    shortURL = foundation::URL::fromString(prefix + "/" + suffix);
+    {
+      std::lock_guard lock(mutex_);
+      shortLinks_.insert_or_assign(suffix, components.link());
+    }
+    std::vector<std::string> notSet;
+    if (!components.androidParameters()) notSet.emplace_back("No Android parameters");
+    if (!components.iOSParameters()) notSet.emplace_back("No iOS parameters");
+    if (!components.analyticsParameters()) notSet.emplace_back("No analytics parameters");
+    if (!components.iTunesConnectParameters()) notSet.emplace_back("No iTunes Connect analytics parameters");
+    if (!components.socialMetaTagParameters()) notSet.emplace_back("No social meta tag parameters");
+    warnings = std::move(notSet);
+  }
+  verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
+          (shortURL ? shortURL->absoluteString() : error->localizedDescription()));
+  foundation::WorkQueue::platform().async([completion = std::move(completion), shortURL = std::move(shortURL),
+                                           warnings = std::move(warnings), error = std::move(error)]() mutable {
+    completion(std::move(shortURL), std::move(warnings), std::move(error));
+  });
+}
+
+std::optional<foundation::URL> EmbeddedDynamicLinks::linkForShortSuffix(const std::string& suffix) const {
+  std::lock_guard lock(mutex_);
+  auto it = shortLinks_.find(suffix);
+  if (it == shortLinks_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string EmbeddedDynamicLinks::makeSuffix() {
+  static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::lock_guard lock(mutex_);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string suffix;
+  do {
+    suffix.clear();
+    for (int i = 0; i < 17; ++i) suffix.push_back(alphabet[pick(random_)]);
+  } while (shortLinks_.count(suffix) != 0);
+  return suffix;
+}
+
+}  // namespace dynamiclinks

@@ -1,0 +1,144 @@
+#include "facebook/FacebookSDK.h"
+
+#include <boost/url/url_view.hpp>
+#include <mutex>
+#include <set>
+
+#include "foundation/Bundle.h"
+#include "foundation/VerboseLog.h"
+
+namespace facebook {
+
+namespace {
+
+void verbose(const std::string& message) {
+  if (foundation::verboseLogEnabled()) foundation::logVerbose("facebook: " + message);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+class EmbeddedApplicationDelegate final : public ApplicationDelegate {
+ public:
+  bool applicationDidFinishLaunchingWithOptions(const std::shared_ptr<uikit::UIApplication>&,
+                                                const std::optional<uikit::LaunchOptions>& options) override {
+    if (foundation::verboseLogEnabled()) {
+      verbose("launch hook with " + (options ? foundation::Value(*options).debugDescription() : std::string("no options")));
+    }
+    return true;
+  }
+
+  bool applicationOpenURLSourceApplicationAnnotation(const std::shared_ptr<uikit::UIApplication>&,
+                                                     const foundation::URL& url,
+                                                     const std::optional<std::string>& sourceApplication,
+                                                     const std::optional<foundation::Value>& annotation) override {
+    // The SDK claims the URLs of its own login and sharing round trips: scheme "fb<app id>".
+    const std::string ownScheme = "fb" + foundation::Bundle::main().facebookAppID();
+    bool claimed = equalsIgnoringCase(url.parts().scheme(), ownScheme);
+    if (foundation::verboseLogEnabled()) {
+      verbose("open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
+              " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +
+              (claimed ? ": claimed" : ": declined"));
+    }
+    return claimed;
+  }
+};
+
+class EmbeddedSettings final : public Settings {
+ public:
+  bool isAutoLogAppEventsEnabled() override {
+    std::lock_guard lock(mutex_);
+    if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
+    return *autoLog_;
+  }
+  void setAutoLogAppEventsEnabled(bool enabled) override {
+    verbose(std::string("set auto-log app events ") + (enabled ? "on" : "off"));
+    std::lock_guard lock(mutex_);
+    autoLog_ = enabled;
+  }
+  bool isAdvertiserTrackingEnabled() override {
+    std::lock_guard lock(mutex_);
+    return advertiserTracking_;
+  }
+  void setAdvertiserTrackingEnabled(bool enabled) override {
+    verbose(std::string("set advertiser tracking ") + (enabled ? "on" : "off"));
+    std::lock_guard lock(mutex_);
+    advertiserTracking_ = enabled;
+  }
+  void enableLoggingBehavior(LoggingBehavior behavior) override {
+    verbose(std::string("enable logging behavior ") + loggingBehaviorName(behavior));
+    std::lock_guard lock(mutex_);
+    behaviors_.insert(behavior);
+  }
+  bool isLoggingBehaviorEnabled(LoggingBehavior behavior) override {
+    std::lock_guard lock(mutex_);
+    return behaviors_.count(behavior) != 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<bool> autoLog_;  // none: the bundle's setting
+  bool advertiserTracking_ = false;
+  std::set<LoggingBehavior> behaviors_;
+};
+
+class EmbeddedAppEvents final : public AppEvents {
+ public:
+  void activateApp() override { verbose("activate app"); }
+};
+
+class EmbeddedAEMReporter final : public AEMReporter {
+ public:
+  void configureWithNetworkerAppIDReporter(const std::shared_ptr<Networking>&, const std::string& appID,
+                                           const std::shared_ptr<Reporting>&) override {
+    verbose("ad-measurement reporter: configure with app id " + appID);
+  }
+  void enable() override { verbose("ad-measurement reporter: enable"); }
+  void handleURL(const std::optional<foundation::URL>& url) override {
+    if (foundation::verboseLogEnabled()) {
+      verbose("ad-measurement reporter: handle URL " + (url ? url->absoluteString() : std::string("none")));
+    }
+  }
+};
+
+}  // namespace
+
+const char* loggingBehaviorName(LoggingBehavior behavior) {
+  switch (behavior) {
+    case LoggingBehavior::appEvents:
+      return "appEvents";
+    case LoggingBehavior::networkRequests:
+      return "networkRequests";
+    case LoggingBehavior::developerErrors:
+      return "developerErrors";
+  }
+  return "unknown";
+}
+
+ApplicationDelegate& ApplicationDelegate::sharedInstance() {
+  static EmbeddedApplicationDelegate embedded;
+  return Override::resolve(embedded);
+}
+
+Settings& Settings::shared() {
+  static EmbeddedSettings embedded;
+  return Override::resolve(embedded);
+}
+
+AppEvents& AppEvents::shared() {
+  static EmbeddedAppEvents embedded;
+  return Override::resolve(embedded);
+}
+
+AEMReporter& AEMReporter::shared() {
+  static EmbeddedAEMReporter embedded;
+  return Override::resolve(embedded);
+}
+
+}  // namespace facebook

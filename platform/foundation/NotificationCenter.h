@@ -1,0 +1,63 @@
+// Delivers posted notifications to the observers registered for their name.
+//
+// Observers are held weakly: one that has gone away is never called and needs no
+// unregistering. A registration with no object receives notifications from any sender;
+// one with an object only those whose object equals it (Objects by identity).
+//
+// Threads: any thread may register or post. Observers run on the posting thread, in the order
+// they registered, and never while the center holds its lock, so an observer may post or
+// register in turn.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Notification.h"
+#include "foundation/ScopedOverride.h"
+
+namespace foundation {
+
+class NotificationCenter {
+ public:
+  // The process-wide center; a test may put a fresh one in its place with Override.
+  static NotificationCenter& defaultCenter();
+  using Override = ScopedOverride<NotificationCenter>;
+
+  NotificationCenter() = default;
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
+  template <class Observer>
+  void addObserver(const std::shared_ptr<Observer>& observer, void (Observer::*selector)(const Notification&),
+                   std::string name, std::optional<Value> object) {
+    addEntry(std::weak_ptr<void>(observer),
+             [selector](void* target, const Notification& notification) {
+               (static_cast<Observer*>(target)->*selector)(notification);
+             },
+             std::move(name), std::move(object));
+  }
+
+  void post(const Notification& notification);
+  void postNotificationNameObject(std::string name, std::optional<Value> object) {
+    post(Notification{std::move(name), std::move(object)});
+  }
+
+ private:
+  using Call = std::function<void(void* target, const Notification&)>;
+  struct Entry {
+    std::weak_ptr<void> observer;
+    Call call;
+    std::string name;
+    std::optional<Value> object;
+  };
+  void addEntry(std::weak_ptr<void> observer, Call call, std::string name, std::optional<Value> object);
+
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace foundation

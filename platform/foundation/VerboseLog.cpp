@@ -1,0 +1,23 @@
+#include "foundation/VerboseLog.h"
+
+#include <atomic>
+#include <string>
+
+#include "foundation/Output.h"
+
+namespace foundation {
+
+namespace {
+std::atomic<bool> enabled{false};
+}
+
+bool verboseLogEnabled() { return enabled.load(std::memory_order_relaxed); }
+void setVerboseLogEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
+
+void logVerbose(std::string_view message) {
+  std::string line = "verbose: ";
+  line.append(message);
+  printDiagnostic(line);
+}
+
+}  // namespace foundation

@@ -1,0 +1,52 @@
+#include "foundation/WorkQueue.h"
+
+namespace foundation {
+
+WorkQueue& WorkQueue::platform() {
+  static auto* queue = new WorkQueue;  // never destroyed, see the header
+  return *queue;
+}
+
+WorkQueue::~WorkQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void WorkQueue::async(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  }
+  workAvailable_.notify_one();
+}
+
+void WorkQueue::waitUntilIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !running_; });
+}
+
+void WorkQueue::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and everything has run
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = true;
+    lock.unlock();
+    work();
+    // The handler and what it captured go before the queue counts as idle, so a waiter sees
+    // every hold that the work kept released.
+    work = nullptr;
+    lock.lock();
+    running_ = false;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+}  // namespace foundation

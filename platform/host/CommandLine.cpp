@@ -1,0 +1,43 @@
+#include "host/CommandLine.h"
+
+#include <string_view>
+
+namespace host {
+
+const char* const usage =
+    "usage: korvane-app [--scenario FILE] [--web-log FILE] [--info FILE] [--verbose]\n"
+    "Plays a scenario of phone events to the app, one JSON object a line.\n"
+    "  --scenario FILE  the scenario (JSON Lines); standard input when absent\n"
+    "  --web-log FILE   where the web content's side goes (JSON Lines); standard error when absent\n"
+    "  --info FILE      the app bundle's settings, a JSON object\n"
+    "  --verbose        log every call that reaches the platform on standard error\n"
+    "  --help           print this and exit\n"
+    "Exit status: 0 when every line ran, 1 when a line was reported as an error,\n"
+    "2 for a bad command line or a scenario or info file that cannot be read.\n";
+
+std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* const argv[]) {
+  CommandLine options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string>* target = nullptr;
+    if (arg == "--scenario") target = &options.scenarioPath;
+    if (arg == "--web-log") target = &options.webLogPath;
+    if (arg == "--info") target = &options.infoPath;
+    if (target != nullptr) {
+      if (i + 1 >= argc) return std::string(arg) + " needs a file";
+      if (*target) return std::string(arg) + " is given twice";
+      *target = argv[++i];
+      continue;
+    }
+    if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else {
+      return "unknown argument \"" + std::string(arg) + "\"";
+    }
+  }
+  return options;
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#include "tracking/ATTrackingManager.h"
+
+#include <atomic>
+#include <string>
+
+#include "foundation/Bundle.h"
+#include "foundation/VerboseLog.h"
+#include "foundation/WorkQueue.h"
+
+namespace tracking {
+
+namespace {
+
+class EmbeddedTrackingService final : public TrackingService {
+ public:
+  void requestTrackingAuthorization(AuthorizationHandler completion) override {
+    auto status = currentAnswer();
+    if (foundation::verboseLogEnabled()) {
+      foundation::logVerbose("tracking: request authorization, answering " +
+                             std::to_string(static_cast<std::uint64_t>(status)));
+    }
+    foundation::WorkQueue::platform().async([completion = std::move(completion), status] { completion(status); });
+  }
+
+  void setAnswer(ATTrackingManagerAuthorizationStatus status) override {
+    std::lock_guard lock(mutex_);
+    answer_ = status;
+  }
+
+ private:
+  ATTrackingManagerAuthorizationStatus currentAnswer() {
+    std::lock_guard lock(mutex_);
+    if (!answer_) {
+      answer_ = static_cast<ATTrackingManagerAuthorizationStatus>(foundation::Bundle::main().trackingAuthorization());
+    }
+    return *answer_;
+  }
+
+  std::mutex mutex_;
+  std::optional<ATTrackingManagerAuthorizationStatus> answer_;  // none: the bundle's setting
+};
+
+}  // namespace
+
+TrackingService& TrackingService::shared() {
+  static EmbeddedTrackingService embedded;
+  return Override::resolve(embedded);
+}
+
+}  // namespace tracking

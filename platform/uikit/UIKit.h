@@ -1,0 +1,129 @@
+// The UI framework's application types, as far as the app delegate meets them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "foundation/ClassRegistry.h"
+#include "foundation/URL.h"
+#include "foundation/Value.h"
+
+namespace uikit {
+
+// Keys of the launch options and of the open-URL options, compared by their text.
+using UIApplicationLaunchOptionsKey = std::string;
+using UIApplicationOpenURLOptionsKey = std::string;
+using LaunchOptions = foundation::Dictionary;
+using OpenURLOptions = foundation::Dictionary;
+
+inline constexpr std::string_view UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsSourceApplicationKey =
+    "UIApplicationLaunchOptionsSourceApplicationKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsAnnotationKey = "UIApplicationLaunchOptionsAnnotationKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityDictionaryKey =
+    "UIApplicationLaunchOptionsUserActivityDictionaryKey";
+inline constexpr std::string_view UIApplicationOpenURLOptionsSourceApplicationKey =
+    "UIApplicationOpenURLOptionsSourceApplicationKey";
+inline constexpr std::string_view UIApplicationOpenURLOptionsAnnotationKey = "UIApplicationOpenURLOptionsAnnotationKey";
+inline constexpr std::string_view UIApplicationOpenURLOptionsOpenInPlaceKey = "UIApplicationOpenURLOptionsOpenInPlaceKey";
+
+inline constexpr std::string_view NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
+
+class UIResponder {
+ public:
+  virtual ~UIResponder() = default;
+};
+
+class UIWindow {
+ public:
+  virtual ~UIWindow() = default;
+};
+
+// The one application object of the process.
+class UIApplication {
+ public:
+  virtual ~UIApplication() = default;
+};
+
+// An activity that the system continues in the app, such as a universal link.
+class NSUserActivity {
+ public:
+  explicit NSUserActivity(std::string activityType) : activityType_(std::move(activityType)) {}
+  const std::string& activityType() const { return activityType_; }
+  const std::optional<foundation::URL>& webpageURL() const { return webpageURL_; }
+  void setWebpageURL(std::optional<foundation::URL> url) { webpageURL_ = std::move(url); }
+
+ private:
+  std::string activityType_;
+  std::optional<foundation::URL> webpageURL_;
+};
+
+// An object that can restore the state of a continued activity.
+class UIUserActivityRestoring {
+ public:
+  virtual ~UIUserActivityRestoring() = default;
+  virtual void restoreUserActivityState(const std::shared_ptr<NSUserActivity>& activity) = 0;
+};
+
+using RestorableObjects = std::vector<std::shared_ptr<UIUserActivityRestoring>>;
+// The system's restoration handler. Copies share what it holds; it may be called on any
+// thread, any number of times.
+using RestorationHandler = std::function<void(std::optional<RestorableObjects>)>;
+
+// The application's callbacks. The base does nothing and declines what it is offered.
+// The platform calls them on its main thread.
+class UIApplicationDelegate {
+ public:
+  virtual ~UIApplicationDelegate() = default;
+
+  virtual bool applicationDidFinishLaunchingWithOptions(const std::shared_ptr<UIApplication>&,
+                                                        const std::optional<LaunchOptions>&) {
+    return true;
+  }
+  virtual void applicationDidBecomeActive(const std::shared_ptr<UIApplication>&) {}
+  virtual void applicationWillResignActive(const std::shared_ptr<UIApplication>&) {}
+  virtual void applicationDidEnterBackground(const std::shared_ptr<UIApplication>&) {}
+  virtual void applicationWillEnterForeground(const std::shared_ptr<UIApplication>&) {}
+  virtual void applicationWillTerminate(const std::shared_ptr<UIApplication>&) {}
+  virtual bool applicationOpenURLOptions(const std::shared_ptr<UIApplication>&, const foundation::URL&,
+                                         const OpenURLOptions&) {
+    return false;
+  }
+  virtual bool applicationContinueUserActivityRestorationHandler(const std::shared_ptr<UIApplication>&,
+                                                                 const std::shared_ptr<NSUserActivity>&,
+                                                                 const RestorationHandler&) {
+    return false;
+  }
+};
+
+// Application delegate classes by name. A class registers with DelegateClass<T> in its own
+// source file; UIApplicationMain creates the delegate from the name it is given.
+using DelegateClassRegistry = foundation::ClassRegistry<UIApplicationDelegate>;
+
+template <class T>
+struct DelegateClass {
+  explicit DelegateClass(std::string name) {
+    DelegateClassRegistry::shared().add(typeid(T), std::move(name), [] { return std::make_shared<T>(); });
+  }
+};
+
+// The plain name under which a class registered. Throws std::logic_error for a class that
+// never registered: a build that forgot to link it.
+template <class T>
+std::string NSStringFromClass() {
+  if (auto name = DelegateClassRegistry::shared().nameOf(typeid(T))) return *name;
+  throw std::logic_error("class is not registered with the runtime");
+}
+
+// Starts the application: creates the application object and, from its class name, the
+// delegate, then delivers the system's events to it. On the phone it never returns.
+int UIApplicationMain(int argc, char* argv[], std::optional<std::string> principalClassName,
+                      std::optional<std::string> delegateClassName);
+
+}  // namespace uikit

@@ -1,0 +1,207 @@
+#include "DynamicLinksPlugin.h"
+
+#include <cstdio>
+
+#include "LinkParameters.h"
+#include "bridge/Notifications.h"
+#include "dynamic-links/DynamicLinks.h"
+#include "firebase/FirebaseApp.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Output.h"
+
+namespace KorvaneDynamicLinks {
+
+namespace {
+
+const bridge::PluginClass<DynamicLinksPlugin> registration{
+    "DynamicLinksPlugin",
+    {
+        {"createDynamicLink", &DynamicLinksPlugin::createDynamicLink},
+        {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink},
+    }};
+
+// The URL under "url" in a notification's payload, or none when there is no usable one.
+std::optional<foundation::URL> urlFromPayload(const foundation::Notification& notification) {
+  if (!notification.object) return std::nullopt;
+  const foundation::Dictionary* payload = notification.object->dictionary();
+  if (payload == nullptr) return std::nullopt;
+  auto entry = payload->find("url");
+  if (entry == payload->end() || entry->second.isNull()) return std::nullopt;
+  const foundation::URL* url = entry->second.url();
+  if (url == nullptr) return std::nullopt;
+  return *url;
+}
+
+}  // namespace
+
+std::string optionalForm(std::string_view text) {
+  std::string out = "Optional(\"";
+  out.reserve(text.size() + 12);
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out += "\")";
+  return out;
+}
+
+DynamicLinksPlugin::DynamicLinksPlugin() = default;
+
+DynamicLinksPlugin::DynamicLinksPlugin(std::weak_ptr<bridge::Bridge> bridge, std::string pluginId,
+                                       std::string pluginName)
+    : bridge::Plugin(std::move(bridge), std::move(pluginId), std::move(pluginName)) {}
+
+std::vector<bridge::PluginMethod> DynamicLinksPlugin::pluginMethods() const {
+  std::vector<bridge::PluginMethod> methods;
+  methods.emplace_back("createDynamicLink", bridge::PluginReturnType::promise);
+  methods.emplace_back("createDynamicShortLink", bridge::PluginReturnType::promise);
+  methods.emplace_back("removeAllListeners", bridge::PluginReturnType::none);
+  return methods;
+}
+
+std::string DynamicLinksPlugin::identifier() const { return "DynamicLinksPlugin"; }
+std::string DynamicLinksPlugin::jsName() const { return "DynamicLinksPlugin"; }
+
+void DynamicLinksPlugin::load() {
+  if (!firebase::FirebaseApp::app()) firebase::FirebaseApp::configure();
+  dynamiclinks::DynamicLinks::dynamicLinks().performDiagnosticsWithCompletion(nullptr);
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(sharedSelf(), &DynamicLinksPlugin::handleUrlOpenedWithNotification,
+                     bridge::BridgeOpenURLNotification, std::nullopt);
+  center.addObserver(sharedSelf(), &DynamicLinksPlugin::handleUniversalLinkWithNotification,
+                     bridge::BridgeOpenUniversalLinkNotification, std::nullopt);
+}
+
+void DynamicLinksPlugin::createDynamicLink(const std::shared_ptr<bridge::PluginCall>& call) {
+  auto uri = call->getString("uri");
+  if (!uri) return rejectInvalidOption(*call, missingText(*call, "uri"));
+  auto link = foundation::URL::fromString(*uri);
+  if (!link) return rejectInvalidOption(*call, OptionError{"uri", "is not a URL"});
+  auto prefix = call->getString("domainUriPrefix");
+  if (!prefix) return rejectInvalidOption(*call, missingText(*call, "domainUriPrefix"));
+  auto built = buildLongLink(*call, *link, *prefix);
+  if (auto* error = std::get_if<OptionError>(&built)) return rejectInvalidOption(*call, *error);
+  const foundation::URL& longURL = std::get<LongLink>(built).longURL;
+  foundation::print("The long URL is: " + longURL.absoluteString());
+  call->resolve({{"value", longURL.description()}});
+}
+
+void DynamicLinksPlugin::createDynamicShortLink(const std::shared_ptr<bridge::PluginCall>& call) {
+  auto uri = call->getString("uri");
+  if (!uri) return rejectInvalidOption(*call, missingText(*call, "uri"));
+  auto link = foundation::URL::fromString(*uri);
+  auto prefix = call->getString("domainUriPrefix");
+  if (!prefix) return rejectInvalidOption(*call, missingText(*call, "domainUriPrefix"));
+  if (!link) return rejectInvalidOption(*call, OptionError{"uri", "is not a URL"});
+  auto built = buildLongLink(*call, *link, *prefix);
+  if (auto* error = std::get_if<OptionError>(&built)) return rejectInvalidOption(*call, *error);
+  const LongLink& longLink = std::get<LongLink>(built);
+  foundation::print("The long URL is: " + longLink.longURL.absoluteString());
+  // The completion holds the call, and only the call, until it has answered it.
+  longLink.components->shortenWithCompletion(
+      [call](std::optional<foundation::URL> shortURL, std::optional<std::vector<std::string>> /*warnings*/,
+             std::optional<foundation::Error> error) { handleShortLinkResult(shortURL, error, call); });
+}
+
+void DynamicLinksPlugin::handleShortLinkResult(const std::optional<foundation::URL>& shortURL,
+                                               const std::optional<foundation::Error>& error,
+                                               const std::shared_ptr<bridge::PluginCall>& call) {
+  if (shortURL && !error) {
+    foundation::print("The short URL is: " + shortURL->description());
+    call->resolve({{"value", shortURL->description()}});
+    return;
+  }
+  foundation::print("createDynamicShortLink -> error: " +
+                    (error ? optionalForm(error->localizedDescription()) : std::string("nil")));
+  call->reject("Unable to create link");
+}
+
+void DynamicLinksPlugin::handleUrlOpenedWithNotification(const foundation::Notification& notification) {
+  handleUrlOpened(notification);
+}
+
+void DynamicLinksPlugin::handleUniversalLinkWithNotification(const foundation::Notification& notification) {
+  handleUniversalLink(notification);
+}
+
+void DynamicLinksPlugin::handleUrlOpened(const foundation::Notification& notification) {
+  auto url = urlFromPayload(notification);
+  if (!url) {
+    foundation::print("DynamicLinksPlugin.handleUrlOpened() - couldn't parse url from notification");
+    return;
+  }
+  if (auto dynamicLink = dynamiclinks::DynamicLinks::dynamicLinks().dynamicLinkFromCustomSchemeURL(*url)) {
+    handleLink(*dynamicLink);
+  }
+}
+
+void DynamicLinksPlugin::handleUniversalLink(const foundation::Notification& notification) {
+  static constexpr std::string_view unusable =
+      "DynamicLinksPlugin.handleUniversalLink() - couldn't parse url from notification";
+  auto url = urlFromPayload(notification);
+  if (!url) return foundation::print(unusable);
+  auto rebuilt = foundation::URL::fromString(url->absoluteString());
+  if (!rebuilt) return foundation::print(unusable);
+  // The completion keeps the plugin alive until the service lets it go.
+  bool taken = dynamiclinks::DynamicLinks::dynamicLinks().handleUniversalLinkCompletion(
+      *rebuilt, [self = sharedSelf()](std::shared_ptr<dynamiclinks::DynamicLink> dynamicLink,
+                                      std::optional<foundation::Error> error) {
+        self->handleUniversalLinkResult(dynamicLink, error);
+      });
+  if (!taken) {
+    foundation::print(
+        "  DynamicLinksPlugin.handleUniversalLink()\n"
+        "  Unable to parse dynamic link. Please ensure you have set up Firebase Dynamic Links correctly.");
+  }
+}
+
+void DynamicLinksPlugin::handleUniversalLinkResult(const std::shared_ptr<dynamiclinks::DynamicLink>& dynamicLink,
+                                                   const std::optional<foundation::Error>& error) {
+  if (error) {
+    foundation::print("handleUniversalLink -> error: " + optionalForm(error->localizedDescription()));
+    return;
+  }
+  if (dynamicLink) handleLink(*dynamicLink);
+}
+
+void DynamicLinksPlugin::handleLink(const dynamiclinks::DynamicLink& dynamicLink) {
+  const auto& url = dynamicLink.url();
+  if (!url) {
+    foundation::print("DynamicLinksPlugin.handleLink() - Dynamic link has no url");
+    return;
+  }
+  foundation::print("DynamicLinksPlugin.handleLink() - url: " + url->absoluteString());
+  notifyListeners("deepLinkOpen", {{"url", url->absoluteString()}}, true);
+}
+
+std::shared_ptr<DynamicLinksPlugin> DynamicLinksPlugin::sharedSelf() {
+  return std::static_pointer_cast<DynamicLinksPlugin>(shared_from_this());
+}
+
+}  // namespace KorvaneDynamicLinks
