@@ -111,7 +111,7 @@ struct PluginClass {
       return std::make_shared<T>(std::move(bridge), std::move(id), std::move(name));
     };
     for (const auto& [name, method] : methods) {
-      entry.methods.emplace(name, [method](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+      entry.methods.emplace(name, [method = method](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
         (static_cast<T&>(plugin).*method)(call);
       });
     }

@@ -52,7 +52,7 @@ DynamicLinks& DynamicLinks::dynamicLinks() {
   return Override::resolve(embedded);
 }
 
-EmbeddedDynamicLinks::EmbeddedDynamicLinks() : random_(std::random_device{}()) {}
+EmbeddedDynamicLinks::EmbeddedDynamicLinks() = default;
 
 std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeURL(const foundation::URL& url) {
   boost::urls::url_view parts = url.parts();
@@ -159,12 +159,14 @@ std::optional<foundation::URL> EmbeddedDynamicLinks::linkForShortSuffix(const st
 
 std::string EmbeddedDynamicLinks::makeSuffix() {
   static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  auto seed = foundation::Bundle::main().shortLinkSeed();
   std::lock_guard lock(mutex_);
+  if (!random_) random_.emplace(seed ? *seed : std::random_device{}());
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::string suffix;
   do {
     suffix.clear();
-    for (int i = 0; i < 17; ++i) suffix.push_back(alphabet[pick(random_)]);
+    for (int i = 0; i < 17; ++i) suffix.push_back(alphabet[pick(*random_)]);
   } while (shortLinks_.count(suffix) != 0);
   return suffix;
 }

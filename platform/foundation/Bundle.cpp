@@ -59,6 +59,9 @@ void Bundle::set(const nlohmann::json& info) {
     for (const auto& domain : *it) ok = ok && domain.is_string();
     if (!ok) throw std::invalid_argument("\"associatedDomains\" must be a list of texts");
   }
+  if (auto it = info.find("shortLinkSeed"); it != info.end() && !it->is_number_unsigned()) {
+    throw std::invalid_argument("\"shortLinkSeed\" must be a non-negative whole number");
+  }
   if (auto it = info.find("trackingAuthorization"); it != info.end() && !trackingStatusFrom(*it)) {
     throw std::invalid_argument(
         "\"trackingAuthorization\" must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
@@ -101,6 +104,12 @@ std::uint64_t Bundle::trackingAuthorization() const {
   std::lock_guard lock(mutex_);
   if (auto it = info_.find("trackingAuthorization"); it != info_.end()) return *trackingStatusFrom(*it);
   return 0;
+}
+
+std::optional<std::uint64_t> Bundle::shortLinkSeed() const {
+  std::lock_guard lock(mutex_);
+  if (auto it = info_.find("shortLinkSeed"); it != info_.end()) return it->get<std::uint64_t>();
+  return std::nullopt;
 }
 
 }  // namespace foundation

@@ -4,9 +4,12 @@
 // Threads: set() before any other thread reads; the getters from any thread.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -26,6 +29,9 @@ class Bundle {
   std::string facebookAppID() const;
   // The tracking status the platform answers, as its number (0 to 3 are the named ones).
   std::uint64_t trackingAuthorization() const;
+  // A fixed seed for the short-link suffixes, so that a scenario can name the short link it
+  // will be given; none: a different sequence each run.
+  std::optional<std::uint64_t> shortLinkSeed() const;
 
   // Maps a status name ("authorized", "denied", "restricted", "notDetermined") to its number.
   static std::optional<std::uint64_t> trackingStatusNamed(std::string_view name);

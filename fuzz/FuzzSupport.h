@@ -1,0 +1,76 @@
+// What the fuzz targets share: quiet streams, a fixed bundle, and a loud stop for a broken
+// invariant. Every target runs one input at a time on libFuzzer's thread; the platform's
+// worker answers completions, and each target settles it before its input ends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "foundation/Bundle.h"
+#include "foundation/Output.h"
+#include "foundation/VerboseLog.h"
+
+namespace fuzzing {
+
+// An ostream that drops what it is given, for the web log.
+class DiscardingStream final : public std::ostream {
+ public:
+  DiscardingStream() : std::ostream(&buffer_) {}
+
+ private:
+  class Buffer final : public std::streambuf {
+   protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  };
+  Buffer buffer_;
+};
+
+// Drops standard error, but remembers whether a plugin call was answered twice: a release
+// build only reports that there, and for the fuzzer it is a finding.
+class DiagnosticWatch final : public foundation::OutputSink {
+ public:
+  void write(std::string_view line) override {
+    if (line.find("was answered twice") != std::string_view::npos) answeredTwice_.store(true);
+  }
+  bool answeredTwice() const { return answeredTwice_.load(); }
+  void reset() { answeredTwice_.store(false); }
+
+ private:
+  std::atomic<bool> answeredTwice_{false};
+};
+
+[[noreturn]] inline void broken(const std::string& invariant) {
+  std::fprintf(stderr, "fuzz: invariant broken: %s\n", invariant.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Standard output and standard error go nowhere for the whole run; the verbose trace is on so
+// that its descriptions of values and links run too.
+struct QuietProcess {
+  foundation::DiscardingSink out;
+  DiagnosticWatch err;
+  foundation::ScopedOutputRedirect outRedirect{foundation::Stream::standardOutput, out};
+  foundation::ScopedOutputRedirect errRedirect{foundation::Stream::standardError, err};
+
+  QuietProcess() {
+    foundation::setVerboseLogEnabled(true);
+    // A fixed seed makes the short links of one input the same on every run.
+    foundation::Bundle::main().set(nlohmann::json{{"shortLinkSeed", std::uint64_t{1}}});
+  }
+};
+
+// Set up once, from LLVMFuzzerInitialize, before any worker thread runs.
+inline QuietProcess& quietProcess() {
+  static auto* process = new QuietProcess;  // lives until exit: the worker may print late
+  return *process;
+}
+
+}  // namespace fuzzing

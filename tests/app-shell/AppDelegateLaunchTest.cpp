@@ -1,0 +1,248 @@
+// Launch, the four life-cycle callbacks that must stay silent, and the delegate's ownership of
+// the window the platform gives it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppShellHarness.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string appEventsBehaviour =
+    std::string("facebook.settings.enableLoggingBehavior ") +
+    facebook::loggingBehaviorName(facebook::LoggingBehavior::appEvents);
+
+uikit::LaunchOptions fullLaunchOptions() {
+  return uikit::LaunchOptions{
+      {std::string(uikit::UIApplicationLaunchOptionsURLKey), apptest::url("korvane://google/link?deep_link_id=x")},
+      {std::string(uikit::UIApplicationLaunchOptionsSourceApplicationKey), "com.apple.mobilesafari"},
+      {std::string(uikit::UIApplicationLaunchOptionsAnnotationKey),
+       foundation::Dictionary{{"campaign", "spring"}, {"count", 3}}},
+      {std::string(uikit::UIApplicationLaunchOptionsUserActivityDictionaryKey), foundation::Value()},
+      {"SomeVendorKey", foundation::Array{true, 2.5, "three"}},
+  };
+}
+
+TEST(AppDelegate, LaunchWithoutOptionsConfiguresFirebaseThenFacebookThenReportsAutoLog) {
+  apptest::Harness h;
+
+  bool answer = h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt);
+
+  EXPECT_TRUE(answer);
+  EXPECT_FALSE(h.facebook.launchHookSawOptions);
+  EXPECT_THAT(h.entries(), ElementsAre("firebase.configure", "facebook.launchHook options=none",
+                                       "facebook.settings.isAutoLogAppEventsEnabled",
+                                       "out: Facebook: check if autolog enabled: true", appEventsBehaviour));
+}
+
+TEST(AppDelegate, LaunchHandsTheHookTheSameOptionsWithEveryEntry) {
+  apptest::Harness h;
+  const uikit::LaunchOptions options = fullLaunchOptions();
+
+  EXPECT_TRUE(h.delegate->applicationDidFinishLaunchingWithOptions(h.application, options));
+
+  ASSERT_TRUE(h.facebook.launchOptionsSeen.has_value());
+  EXPECT_EQ(*h.facebook.launchOptionsSeen, options);
+  EXPECT_THAT(h.entries(),
+              ElementsAre("firebase.configure",
+                          "facebook.launchHook options=" + foundation::Value(options).debugDescription(),
+                          "facebook.settings.isAutoLogAppEventsEnabled",
+                          "out: Facebook: check if autolog enabled: true", appEventsBehaviour));
+}
+
+TEST(AppDelegate, LaunchHandsTheHookEmptyOptionsAsEmptyNotAsNone) {
+  apptest::Harness h;
+
+  h.delegate->applicationDidFinishLaunchingWithOptions(h.application, uikit::LaunchOptions{});
+
+  EXPECT_TRUE(h.facebook.launchHookSawOptions);
+  ASSERT_TRUE(h.facebook.launchOptionsSeen.has_value());
+  EXPECT_THAT(*h.facebook.launchOptionsSeen, IsEmpty());
+}
+
+TEST(AppDelegate, LaunchAnswersYesAndFinishesWhenTheHookAnswersNo) {
+  apptest::Harness h;
+  h.facebook.launchHookAnswer = false;
+
+  bool answer = h.delegate->applicationDidFinishLaunchingWithOptions(h.application, fullLaunchOptions());
+
+  EXPECT_TRUE(answer);
+  std::vector<std::string> entries = h.entries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(entries.begin() + 2, entries.end()),
+              ElementsAre("facebook.settings.isAutoLogAppEventsEnabled",
+                          "out: Facebook: check if autolog enabled: true", appEventsBehaviour));
+}
+
+TEST(AppDelegate, LaunchConfiguresFirebaseEvenWhenADefaultAppExists) {
+  support::Trace trace;
+  support::RecordingFirebase firebase{trace, /*hasDefaultApp=*/true};
+  support::RecordingFacebook facebook{trace};
+  support::CapturedOutput output{&trace};
+  auto delegate = std::make_shared<App::AppDelegate>();
+
+  delegate->applicationDidFinishLaunchingWithOptions(std::make_shared<uikit::UIApplication>(), std::nullopt);
+
+  std::vector<std::string> entries = trace.entries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.front(), "firebase.configure");
+  EXPECT_THAT(entries, ::testing::Not(::testing::Contains("firebase.defaultApp")));
+}
+
+TEST(AppDelegate, LaunchWritesTheAutoLogLineByteForByte) {
+  struct Case {
+    bool autoLog;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, "Facebook: check if autolog enabled: true\n"},
+      {false, "Facebook: check if autolog enabled: false\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoLog ? "flag on" : "flag off");
+    apptest::Harness h;
+    h.facebook.autoLog = c.autoLog;
+
+    h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt);
+
+    const std::string text = h.output.text();
+    EXPECT_EQ(text, c.line);
+    const std::string prefix = "Facebook: check if autolog enabled: ";
+    ASSERT_EQ(prefix.size(), 36u);
+    EXPECT_EQ(text.substr(0, 36), prefix);
+  }
+}
+
+TEST(AppDelegate, LaunchReportsTheAutoLogFlagAsTheHookLeftIt) {
+  struct Case {
+    bool before;
+    bool setByHook;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, false, "out: Facebook: check if autolog enabled: false"},
+      {false, true, "out: Facebook: check if autolog enabled: true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    apptest::Harness h;
+    h.facebook.autoLog = c.before;
+    const bool setByHook = c.setByHook;
+    h.facebook.duringLaunchHook = [setByHook](support::RecordingFacebook& sdk) {
+      sdk.setAutoLogAppEventsEnabled(setByHook);
+    };
+
+    h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt);
+
+    EXPECT_THAT(h.entries(),
+                ElementsAre("firebase.configure", "facebook.launchHook options=none",
+                            std::string("facebook.settings.setAutoLogAppEventsEnabled ") +
+                                (c.setByHook ? "true" : "false"),
+                            "facebook.settings.isAutoLogAppEventsEnabled", c.line, appEventsBehaviour));
+  }
+}
+
+TEST(AppDelegate, LifeCycleCallbacksDoNothing) {
+  apptest::Harness h;
+  auto window = std::make_shared<uikit::UIWindow>();
+  h.delegate->setWindow(window);
+
+  for (int round = 0; round < 3; ++round) {
+    h.delegate->applicationWillResignActive(h.application);
+    h.delegate->applicationDidEnterBackground(h.application);
+    h.delegate->applicationWillEnterForeground(h.application);
+    h.delegate->applicationWillTerminate(h.application);
+  }
+
+  EXPECT_THAT(h.entries(), IsEmpty());
+  EXPECT_EQ(h.output.text(), "");
+  EXPECT_EQ(h.delegate->window(), window);
+  EXPECT_EQ(h.tracking.pending(), 0u);
+}
+
+TEST(AppDelegate, NewDelegateHasNoWindow) {
+  App::AppDelegate delegate;
+  EXPECT_EQ(delegate.window(), nullptr);
+}
+
+TEST(AppDelegate, AnswersTheWindowItWasGivenAndKeepsItAlive) {
+  App::AppDelegate delegate;
+  auto window = std::make_shared<uikit::UIWindow>();
+  std::weak_ptr<uikit::UIWindow> weak = window;
+
+  delegate.setWindow(std::move(window));
+
+  EXPECT_FALSE(weak.expired());
+  EXPECT_EQ(delegate.window(), weak.lock());
+}
+
+TEST(AppDelegate, SettingTheSameWindowAgainKeepsItAlive) {
+  App::AppDelegate delegate;
+  std::weak_ptr<uikit::UIWindow> weak;
+  {
+    auto window = std::make_shared<uikit::UIWindow>();
+    weak = window;
+    delegate.setWindow(window);
+  }
+
+  delegate.setWindow(weak.lock());
+  delegate.setWindow(delegate.window());
+
+  ASSERT_FALSE(weak.expired());
+  EXPECT_EQ(delegate.window(), weak.lock());
+  EXPECT_EQ(weak.use_count(), 1);
+}
+
+TEST(AppDelegate, SettingAnotherWindowReleasesTheFirst) {
+  App::AppDelegate delegate;
+  std::weak_ptr<uikit::UIWindow> first;
+  {
+    auto window = std::make_shared<uikit::UIWindow>();
+    first = window;
+    delegate.setWindow(window);
+  }
+  auto second = std::make_shared<uikit::UIWindow>();
+
+  delegate.setWindow(second);
+
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(delegate.window(), second);
+}
+
+TEST(AppDelegate, SettingNoWindowReleasesTheWindow) {
+  App::AppDelegate delegate;
+  std::weak_ptr<uikit::UIWindow> weak;
+  {
+    auto window = std::make_shared<uikit::UIWindow>();
+    weak = window;
+    delegate.setWindow(window);
+  }
+
+  delegate.setWindow(nullptr);
+
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(delegate.window(), nullptr);
+}
+
+TEST(AppDelegate, DestroyingTheDelegateReleasesTheWindow) {
+  std::weak_ptr<uikit::UIWindow> weak;
+  {
+    App::AppDelegate delegate;
+    {
+      auto window = std::make_shared<uikit::UIWindow>();
+      weak = window;
+      delegate.setWindow(window);
+    }
+    ASSERT_FALSE(weak.expired());
+  }
+  EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "foundation/URL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using foundation::URL;
+
+TEST(URL, EmptyTextIsNoURL) { EXPECT_FALSE(URL::fromString("").has_value()); }
+
+TEST(URL, TextThatIsNoURIReferenceIsNoURL) {
+  const std::vector<std::string> texts = {
+      "a b",                         // a blank is never allowed
+      "https://korvane.page.link/a b",
+      "https://exa mple.com/",
+      "%zz",                         // a broken percent escape
+      "https://korvane.page.link/%4",
+      "https://[::1/",               // an unclosed IP literal
+      "https://korvane.page.link/\x01",
+      "<https://korvane.page.link/>",
+      "https://korvane.page.link/#a#b",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(URL::fromString(text).has_value());
+  }
+}
+
+TEST(URL, URIReferenceIsKeptAsWritten) {
+  // Relative references are URI references too; nothing is resolved or normalised.
+  const std::vector<std::string> texts = {
+      "https://korvane.page.link/abc?link=https%3A%2F%2Fexample.com#top",
+      "HTTPS://Korvane.PAGE.link/%7euser/./x/../y",
+      "com.korvane.app://google/link?deep_link_id=https%3A%2F%2Fexample.com",
+      "mailto:someone@example.com",
+      "relative/path?x=1",
+      "/absolute/path",
+      "?only=query",
+      "#fragment",
+      "//host.example/path",
+      "https://korvane.page.link/?q=a+b",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto url = URL::fromString(text);
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->absoluteString(), text);
+    EXPECT_EQ(url->description(), text);
+  }
+}
+
+TEST(URL, PartsAreThoseOfTheText) {
+  auto url = URL::fromString("https://korvane.page.link/abc?link=x#f");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->parts().scheme(), "https");
+  EXPECT_EQ(url->parts().host(), "korvane.page.link");
+  EXPECT_EQ(url->parts().encoded_path(), "/abc");
+  EXPECT_EQ(url->parts().encoded_query(), "link=x");
+  EXPECT_EQ(url->parts().encoded_fragment(), "f");
+}
+
+TEST(URL, CopiesOutliveTheOriginal) {
+  std::optional<URL> copy;
+  {
+    auto original = URL::fromString("https://korvane.page.link/short");
+    ASSERT_TRUE(original.has_value());
+    copy = *original;
+  }
+  EXPECT_EQ(copy->absoluteString(), "https://korvane.page.link/short");
+  EXPECT_EQ(copy->parts().encoded_path(), "/short");
+}
+
+TEST(URL, EqualWhenTheTextIsTheSame) {
+  EXPECT_EQ(URL::fromString("https://a.example/x"), URL::fromString("https://a.example/x"));
+  EXPECT_NE(URL::fromString("https://a.example/x"), URL::fromString("https://a.example/X"));
+}
+
+}  // namespace
