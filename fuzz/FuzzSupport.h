@@ -37,7 +37,9 @@ class DiscardingStream final : public std::ostream {
 class DiagnosticWatch final : public foundation::OutputSink {
  public:
   void write(std::string_view line) override {
-    if (line.find("was answered twice") != std::string_view::npos) answeredTwice_.store(true);
+    // The bridge's own report, not a verbose trace or a scenario message that quotes input.
+    static constexpr std::string_view report = "() was answered twice; the second answer is dropped\n";
+    if (line.starts_with("bridge: ") && line.ends_with(report)) answeredTwice_.store(true);
   }
   bool answeredTwice() const { return answeredTwice_.load(); }
   void reset() { answeredTwice_.store(false); }

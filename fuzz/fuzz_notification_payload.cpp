@@ -4,6 +4,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -128,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const bool openedFirst = data.ConsumeBool();
   Decoder decoder(data);
   std::optional<foundation::Value> payload = decoder.object();
+  // FUZZ_SHOW=1 shows the decoded payload, for reading a finding.
+  static const bool show = std::getenv("FUZZ_SHOW") != nullptr;
+  if (show) std::fprintf(stderr, "payload: %s\n", payload ? payload->debugDescription().c_str() : "(none)");
 
   // One input, one phone: its own notification center and link service.
   foundation::NotificationCenter center;
@@ -150,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Whatever the bytes hold beyond the first payload: a second one, as links keep coming.
     if (data.remaining_bytes() > 0) {
       std::optional<foundation::Value> another = decoder.object();
+      if (show) std::fprintf(stderr, "payload: %s\n", another ? another->debugDescription().c_str() : "(none)");
       center.postNotificationNameObject(data.ConsumeBool() ? first : second, another);
     }
     // A listener that comes late receives what was held for it.

@@ -22,7 +22,7 @@ bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<u
 
 bool ApplicationDelegateProxy::applicationContinueUserActivityRestorationHandler(
     const std::shared_ptr<uikit::UIApplication>&, const std::shared_ptr<uikit::NSUserActivity>& activity,
-    uikit::RestorationHandler) {
+    uikit::RestorationHandler) {  // NOLINT(performance-unnecessary-value-param): taken, and let go at once
   if (!activity || activity->activityType() != uikit::NSUserActivityTypeBrowsingWeb || !activity->webpageURL()) {
     if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: user activity declined");
     return false;

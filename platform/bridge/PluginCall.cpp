@@ -41,7 +41,7 @@ void PluginCall::reject(std::string message, std::optional<std::string> code, st
 void PluginCall::answer(const CallAnswer& answer) {
   if (answered_.exchange(true, std::memory_order_acq_rel)) {
     foundation::printDiagnostic("bridge: " + methodName_ + "() was answered twice; the second answer is dropped");
-    assert(!"a plugin call is answered exactly once");
+    assert(false && "a plugin call is answered exactly once");
     return;
   }
   if (responder_) responder_(answer);

@@ -29,9 +29,13 @@ bool isAssociatedDomain(std::string_view host) {
   return false;
 }
 
+// Whether the query holds anything to iterate. An empty query ("?" alone) holds no pair, and
+// Boost.URL 1.81 reads past its end when it iterates one that a fragment follows.
+bool hasParams(const boost::urls::url_view& parts) { return parts.has_query() && !parts.encoded_query().empty(); }
+
 // The percent-decoded value of the first `name` in the query that carries a value.
 std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::string_view name) {
-  if (!parts.has_query()) return std::nullopt;
+  if (!hasParams(parts)) return std::nullopt;
   for (const auto& param : parts.encoded_params()) {
     if (param.has_value && param.key == name) {
       boost::urls::encoding_opts plain;  // '+' stays '+'
@@ -60,17 +64,20 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
                 parts.has_authority() && parts.encoded_host() == "google" &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
   bool hasPair = false;
-  if (isLink && parts.has_query()) {
+  if (isLink && hasParams(parts)) {
     for (const auto& param : parts.encoded_params()) hasPair = hasPair || (param.has_value && !param.key.empty());
   }
   if (!isLink || !hasPair) {
-    verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
+    if (foundation::verboseLogEnabled()) verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
     return nullptr;
   }
   std::optional<foundation::URL> deepLink;
   if (auto value = queryValue(parts, "deep_link_id")) deepLink = foundation::URL::fromString(*value);
-  verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
-          (deepLink ? deepLink->absoluteString() : std::string("no URL")));
+  // Every opened link comes this way: the message is not put together for nobody.
+  if (foundation::verboseLogEnabled()) {
+    verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
+            (deepLink ? deepLink->absoluteString() : std::string("no URL")));
+  }
   return std::make_shared<DynamicLink>(std::move(deepLink));
 }
 

@@ -33,12 +33,12 @@ class NotificationCenter {
 
   template <class Observer>
   void addObserver(const std::shared_ptr<Observer>& observer, void (Observer::*selector)(const Notification&),
-                   std::string name, std::optional<Value> object) {
+                   const std::string& name, const std::optional<Value>& object) {
     addEntry(std::weak_ptr<void>(observer),
              [selector](void* target, const Notification& notification) {
                (static_cast<Observer*>(target)->*selector)(notification);
              },
-             std::move(name), std::move(object));
+             name, object);
   }
 
   void post(const Notification& notification);

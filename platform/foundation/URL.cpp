@@ -5,15 +5,13 @@
 namespace foundation {
 
 std::optional<URL> URL::fromString(std::string_view text) {
-  if (text.empty() || !boost::urls::parse_uri_reference(text)) {
-    return std::nullopt;
-  }
-  return URL(std::string(text));
-}
-
-boost::urls::url_view URL::parts() const {
-  // The text was accepted when this URL was made, so it parses again.
-  return *boost::urls::parse_uri_reference(text_);
+  if (text.empty()) return std::nullopt;
+  auto parsed = std::make_shared<Parsed>(text);
+  // Parsed from the copy, so that the parts point into the text the URL keeps.
+  auto parts = boost::urls::parse_uri_reference(parsed->text);
+  if (!parts) return std::nullopt;
+  parsed->parts = *parts;
+  return URL(std::move(parsed));
 }
 
 }  // namespace foundation

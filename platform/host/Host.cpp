@@ -95,8 +95,9 @@ bool Host::playLine(const std::string& line, std::int64_t lineNumber) {
     if (!parsed.is_object() || parsed.size() != 1) {
       throw StepError("a step is an object with one key, the step's name");
     }
-    const auto& [name, argument] = *parsed.items().begin();
-    step(name, argument, lineNumber);
+    // The object's own iterator: its key and value live as long as `parsed` does.
+    auto only = parsed.begin();
+    step(only.key(), only.value(), lineNumber);
     return true;
   } catch (const StepError& error) {
     foundation::printDiagnostic("scenario:" + std::to_string(lineNumber) + ": " + error.what());
@@ -153,7 +154,7 @@ void Host::step(const std::string& name, const nlohmann::json& argument, std::in
     if (!launched_) launch(std::nullopt);
     // The system's own restoration handler: nothing on this platform restores state.
     delegate_->applicationContinueUserActivityRestorationHandler(application_, activity,
-                                                                 [](std::optional<uikit::RestorableObjects>) {});
+                                                                 [](const std::optional<uikit::RestorableObjects>&) {});
     return;
   }
   if (name == "trackingAnswer") {

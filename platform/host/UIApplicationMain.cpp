@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) {
   foundation::printDiagnostic("korvane-app: " + message);
-  std::exit(2);
+  std::exit(2);  // NOLINT(concurrency-mt-unsafe): the platform's worker has nothing to run yet
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
   const auto& commandLine = std::get<host::CommandLine>(parsed);
   if (commandLine.help) {
     std::cout << host::usage << std::flush;
-    std::exit(0);
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe): nothing has started
   }
   foundation::setVerboseLogEnabled(commandLine.verbose);
 
@@ -77,7 +77,8 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     status = host.play(commandLine.scenarioPath ? static_cast<std::istream&>(scenarioFile) : std::cin);
   }
   webLogFile.close();
-  std::exit(status);
+  // The app never returns to main: the process ends here, the platform's worker idle.
+  std::exit(status);  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace uikit

@@ -108,8 +108,8 @@ using DelegateClassRegistry = foundation::ClassRegistry<UIApplicationDelegate>;
 
 template <class T>
 struct DelegateClass {
-  explicit DelegateClass(std::string name) {
-    DelegateClassRegistry::shared().add(typeid(T), std::move(name), [] { return std::make_shared<T>(); });
+  explicit DelegateClass(const std::string& name) {
+    DelegateClassRegistry::shared().add(typeid(T), name, [] { return std::make_shared<T>(); });
   }
 };
 

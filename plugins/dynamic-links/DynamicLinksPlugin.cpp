@@ -125,8 +125,8 @@ void DynamicLinksPlugin::createDynamicShortLink(const std::shared_ptr<bridge::Pl
   foundation::print("The long URL is: " + longLink.longURL.absoluteString());
   // The completion holds the call, and only the call, until it has answered it.
   longLink.components->shortenWithCompletion(
-      [call](std::optional<foundation::URL> shortURL, std::optional<std::vector<std::string>> /*warnings*/,
-             std::optional<foundation::Error> error) { handleShortLinkResult(shortURL, error, call); });
+      [call](const std::optional<foundation::URL>& shortURL, const std::optional<std::vector<std::string>>& /*warnings*/,
+             const std::optional<foundation::Error>& error) { handleShortLinkResult(shortURL, error, call); });
 }
 
 void DynamicLinksPlugin::handleShortLinkResult(const std::optional<foundation::URL>& shortURL,
@@ -170,8 +170,8 @@ void DynamicLinksPlugin::handleUniversalLink(const foundation::Notification& not
   if (!rebuilt) return foundation::print(unusable);
   // The completion keeps the plugin alive until the service lets it go.
   bool taken = dynamiclinks::DynamicLinks::dynamicLinks().handleUniversalLinkCompletion(
-      *rebuilt, [self = sharedSelf()](std::shared_ptr<dynamiclinks::DynamicLink> dynamicLink,
-                                      std::optional<foundation::Error> error) {
+      *rebuilt, [self = sharedSelf()](const std::shared_ptr<dynamiclinks::DynamicLink>& dynamicLink,
+                                      const std::optional<foundation::Error>& error) {
         self->handleUniversalLinkResult(dynamicLink, error);
       });
   if (!taken) {

@@ -110,7 +110,7 @@ TEST(AppDelegate, LaunchWritesTheAutoLogLineByteForByte) {
     apptest::Harness h;
     h.facebook.autoLog = c.autoLog;
 
-    h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt);
+    EXPECT_TRUE(h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt));
 
     const std::string text = h.output.text();
     EXPECT_EQ(text, c.line);

@@ -104,10 +104,22 @@ TEST(Bundle, TrackingStatusFromNamesAndNumbers) {
     std::optional<std::uint64_t> status;
   };
   const std::vector<Case> cases = {
-      {"notDetermined", 0u}, {"restricted", 1u}, {"denied", 2u}, {"authorized", 3u},
-      {0, 0u},               {3, 3u},            {7, 7u},        {json(std::uint64_t{1} << 40), std::uint64_t{1} << 40},
-      {"Authorized", std::nullopt}, {"", std::nullopt}, {"3", std::nullopt}, {-1, std::nullopt},
-      {2.0, std::nullopt},   {true, std::nullopt}, {nullptr, std::nullopt}, {json::array({1}), std::nullopt},
+      {"notDetermined", 0u},
+      {"restricted", 1u},
+      {"denied", 2u},
+      {"authorized", 3u},
+      {0, 0u},
+      {3, 3u},
+      {7, 7u},
+      {json(std::uint64_t{1} << 40), std::uint64_t{1} << 40},
+      {"Authorized", std::nullopt},
+      {"", std::nullopt},
+      {"3", std::nullopt},
+      {-1, std::nullopt},
+      {2.0, std::nullopt},
+      {true, std::nullopt},
+      {nullptr, std::nullopt},
+      {json::array({1}), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.dump());

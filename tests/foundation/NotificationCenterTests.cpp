@@ -19,7 +19,9 @@ using foundation::Value;
 using support::Trace;
 
 std::string describe(const Notification& notification) {
-  return notification.name + (notification.object ? " " + notification.object->debugDescription() : "");
+  std::string text = notification.name;
+  if (notification.object) text.append(" ").append(notification.object->debugDescription());
+  return text;
 }
 
 // Records each notification it receives as "TAG: NAME OBJECT". The optional hook runs inside
@@ -28,7 +30,8 @@ class RecordingObserver {
  public:
   RecordingObserver(Trace& trace, std::string tag) : trace_(trace), tag_(std::move(tag)) {}
   void received(const Notification& notification) {
-    trace_.add(tag_ + ": " + describe(notification));
+    std::string entry = tag_;
+    trace_.add(entry.append(": ").append(describe(notification)));
     if (hook) hook(notification);
   }
   std::function<void(const Notification&)> hook;
@@ -177,6 +180,7 @@ TEST(NotificationCenter, ObserversAreCalledInRegistrationOrder) {
   Trace trace;
   NotificationCenter center;
   std::vector<std::shared_ptr<RecordingObserver>> observers;
+  observers.reserve(5);
   for (const char* tag : {"1", "2", "3", "4", "5"}) {
     observers.push_back(std::make_shared<RecordingObserver>(trace, tag));
     center.addObserver(observers.back(), &RecordingObserver::received, "n", std::nullopt);
@@ -197,11 +201,13 @@ TEST(NotificationCenter, ManyThreadsPostAndRegisterConcurrently) {
   constexpr int kThreads = 4;
   constexpr int kPosts = 200;
   std::vector<std::shared_ptr<RecordingObserver>> observers;
+  observers.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) observers.push_back(std::make_shared<RecordingObserver>(trace, "o"));
   auto counted = std::make_shared<RecordingObserver>(trace, "counted");
   center.addObserver(counted, &RecordingObserver::received, "n", std::nullopt);
 
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       center.addObserver(observers[static_cast<size_t>(i)], &RecordingObserver::received, "other", std::nullopt);

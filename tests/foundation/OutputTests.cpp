@@ -37,8 +37,7 @@ TEST(Output, PrintWritesTheMessageAndOneNewlineAsOneWrite) {
   foundation::ScopedOutputRedirect redirect(Stream::standardOutput, sink);
   foundation::print("The long URL is: https://korvane.page.link/?link=x");
   foundation::print("");
-  EXPECT_EQ(sink.writes(),
-            (std::vector<std::string>{"The long URL is: https://korvane.page.link/?link=x\n", "\n"}));
+  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"The long URL is: https://korvane.page.link/?link=x\n", "\n"}));
 }
 
 TEST(Output, PrintDiagnosticGoesToStandardErrorOnly) {
@@ -72,9 +71,11 @@ void expectWholeLinesFromManyThreads(Stream stream, void (*emit)(std::string_vie
   const std::string padding(300, '.');
   support::CapturedOutput captured(nullptr, stream);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kLines; ++i) emit("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + padding);
+      for (int i = 0; i < kLines; ++i)
+        emit("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + padding);
     });
   }
   for (auto& thread : threads) thread.join();

@@ -13,12 +13,12 @@ TEST(URL, EmptyTextIsNoURL) { EXPECT_FALSE(URL::fromString("").has_value()); }
 
 TEST(URL, TextThatIsNoURIReferenceIsNoURL) {
   const std::vector<std::string> texts = {
-      "a b",                         // a blank is never allowed
+      "a b",  // a blank is never allowed
       "https://korvane.page.link/a b",
       "https://exa mple.com/",
-      "%zz",                         // a broken percent escape
+      "%zz",  // a broken percent escape
       "https://korvane.page.link/%4",
-      "https://[::1/",               // an unclosed IP literal
+      "https://[::1/",  // an unclosed IP literal
       "https://korvane.page.link/\x01",
       "<https://korvane.page.link/>",
       "https://korvane.page.link/#a#b",

@@ -22,9 +22,11 @@ TEST(WorkQueue, RunsWorkInOrderOnAThreadThatIsNotTheCallers) {
   queue.waitUntilIdle();
 
   std::vector<std::string> expected;
+  expected.reserve(100);
   for (int i = 0; i < 100; ++i) expected.push_back(std::to_string(i));
   EXPECT_EQ(trace.entries(), expected);
-  std::set<std::thread::id> threads(trace.threads().begin(), trace.threads().end());
+  const std::vector<std::thread::id> ran = trace.threads();
+  std::set<std::thread::id> threads(ran.begin(), ran.end());
   ASSERT_EQ(threads.size(), 1u);
   EXPECT_NE(*threads.begin(), std::this_thread::get_id());
 }
@@ -73,6 +75,7 @@ TEST(WorkQueue, WorkMayBeHandedOverFromManyThreads) {
   Trace trace;
   WorkQueue queue;
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) queue.async([&] { trace.add("w"); });

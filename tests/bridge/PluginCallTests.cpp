@@ -1,0 +1,137 @@
+#include "bridge/PluginCall.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CapturedOutput.h"
+#include "RecordingWebContent.h"
+#include "Trace.h"
+
+namespace {
+
+using bridge::PluginCall;
+using nlohmann::json;
+using support::Trace;
+
+TEST(PluginCall, GetStringAnswersOnlyText) {
+  PluginCall call("m", {{"uri", "https://example.com"}, {"number", 3}, {"object", json::object()}, {"empty", ""}},
+                  nullptr);
+  EXPECT_EQ(call.getString("uri"), "https://example.com");
+  EXPECT_EQ(call.getString("empty"), "");
+  EXPECT_EQ(call.getString("number"), std::nullopt);
+  EXPECT_EQ(call.getString("object"), std::nullopt);
+  EXPECT_EQ(call.getString("absent"), std::nullopt);
+}
+
+TEST(PluginCall, GetObjectAnswersOnlyObjects) {
+  PluginCall call("m", {{"ios", {{"bundleId", "com.korvane.app"}}}, {"list", json::array({1})}, {"text", "x"}},
+                  nullptr);
+  const json* ios = call.getObject("ios");
+  ASSERT_NE(ios, nullptr);
+  EXPECT_EQ(*ios, (json{{"bundleId", "com.korvane.app"}}));
+  EXPECT_EQ(call.getObject("list"), nullptr);
+  EXPECT_EQ(call.getObject("text"), nullptr);
+  EXPECT_EQ(call.getObject("absent"), nullptr);
+}
+
+TEST(PluginCall, ResolveReachesTheResponderOnceWithItsData) {
+  Trace trace;
+  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  EXPECT_FALSE(call.isAnswered());
+  call.resolve({{"value", "https://korvane.page.link/abc"}});
+  EXPECT_TRUE(call.isAnswered());
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{R"(resolve {"value":"https://korvane.page.link/abc"})"}));
+}
+
+TEST(PluginCall, ResolveWithoutDataGivesAnEmptyObject) {
+  Trace trace;
+  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  call.resolve();
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"resolve {}"}));
+}
+
+TEST(PluginCall, RejectReachesTheResponderOnceWithItsParts) {
+  Trace trace;
+  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  call.reject("Unable to create link", "E1", foundation::Error("domain", 4, "why"), {{"detail", 1}});
+  EXPECT_TRUE(call.isAnswered());
+  EXPECT_EQ(trace.entries(),
+            (std::vector<std::string>{R"(reject Unable to create link code=E1 data={"detail":1} error=why)"}));
+}
+
+TEST(PluginCall, RejectWithOnlyAMessage) {
+  Trace trace;
+  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  call.reject("Missing uri");
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"reject Missing uri"}));
+}
+
+TEST(PluginCall, AnswerReachesTheResponderOnTheAnsweringThread) {
+  Trace trace;
+  auto call = std::make_shared<PluginCall>("m", json::object(), bridgetest::recordingResponder(trace));
+  std::thread::id answerer;
+  std::thread worker([&] {
+    answerer = std::this_thread::get_id();
+    call->resolve();
+  });
+  worker.join();
+  ASSERT_EQ(trace.threads().size(), 1u);
+  EXPECT_EQ(trace.threads()[0], answerer);
+}
+
+TEST(PluginCall, CallWithoutResponderMayBeAnswered) {
+  PluginCall call("m", json::object(), nullptr);
+  call.resolve();
+  EXPECT_TRUE(call.isAnswered());
+}
+
+#ifndef NDEBUG
+TEST(PluginCallDeathTest, SecondAnswerStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        PluginCall call("createDynamicLink", json::object(), nullptr);
+        call.resolve();
+        call.reject("again");
+      },
+      "answered");
+  EXPECT_DEATH(
+      {
+        PluginCall call("createDynamicLink", json::object(), nullptr);
+        call.reject("first");
+        call.resolve();
+      },
+      "answered");
+}
+#else
+TEST(PluginCall, SecondAnswerIsDroppedAndReported) {
+  Trace trace;
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  PluginCall call("createDynamicLink", json::object(), bridgetest::recordingResponder(trace));
+  call.resolve({{"value", "first"}});
+  call.reject("second");
+  call.resolve({{"value", "third"}});
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{R"(resolve {"value":"first"})"}));
+  ASSERT_EQ(err.lines().size(), 2u);
+  EXPECT_NE(err.lines()[0].find("createDynamicLink"), std::string::npos) << err.lines()[0];
+}
+
+TEST(PluginCall, RacingAnswersReachTheResponderOnce) {
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  for (int round = 0; round < 200; ++round) {
+    Trace trace;
+    auto call = std::make_shared<PluginCall>("m", json::object(), bridgetest::recordingResponder(trace));
+    std::thread a([&] { call->resolve(); });
+    std::thread b([&] { call->reject("no"); });
+    a.join();
+    b.join();
+    ASSERT_EQ(trace.entries().size(), 1u) << "round " << round;
+  }
+}
+#endif
+
+}  // namespace

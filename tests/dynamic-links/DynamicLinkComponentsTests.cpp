@@ -1,0 +1,229 @@
+#include "dynamic-links/DynamicLinkComponents.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dynamiclinks::DynamicLinkAndroidParameters;
+using dynamiclinks::DynamicLinkComponents;
+using dynamiclinks::DynamicLinkGoogleAnalyticsParameters;
+using dynamiclinks::DynamicLinkIOSParameters;
+using dynamiclinks::DynamicLinkItunesConnectAnalyticsParameters;
+using dynamiclinks::DynamicLinkSocialMetaTagParameters;
+using foundation::URL;
+
+URL url(const char* text) { return *URL::fromString(text); }
+
+TEST(DynamicLinkComponents, NeedAnAbsoluteHTTPSPrefixWithAHostAndNoQueryOrFragment) {
+  struct Case {
+    const char* prefix;
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"https://korvane.page.link", true},
+      {"https://korvane.page.link/", true},
+      {"https://korvane.page.link/app", true},
+      {"HTTPS://korvane.page.link", true},
+      {"hTTpS://korvane.page.link", true},
+      {"https://korvane.page.link:8443/app", true},
+      {"http://korvane.page.link", false},
+      {"httpss://korvane.page.link", false},
+      {"korvane.page.link", false},
+      {"//korvane.page.link", false},
+      {"/app", false},
+      {"https:korvane.page.link", false},
+      {"https://", false},
+      {"https:///app", false},
+      {"https://korvane.page.link?x=1", false},
+      {"https://korvane.page.link/?link=x", false},
+      {"https://korvane.page.link#top", false},
+      {"https://korvane.page.link/app#", false},
+      {"", false},
+      {"https://korvane page.link", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"), c.prefix);
+    EXPECT_EQ(made != nullptr, c.usable);
+    if (made) {
+      EXPECT_EQ(made->domainURIPrefix(), c.prefix);
+      EXPECT_EQ(made->link().absoluteString(), "https://example.com/a");
+    }
+  }
+}
+
+TEST(DynamicLinkComponents, LongURL) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::function<void(DynamicLinkComponents&)> set;
+    std::string expected;
+  };
+  const char* link = "https://example.com/page?id=1";
+  const char* encodedLink = "https%3A%2F%2Fexample.com%2Fpage%3Fid%3D1";
+  auto expect = [&](const std::string& prefix, const std::string& rest) {
+    return prefix + "link=" + encodedLink + rest;
+  };
+
+  const std::vector<Case> cases = {
+      {"prefix without slash", "https://korvane.page.link", [](DynamicLinkComponents&) {},
+       expect("https://korvane.page.link/?", "")},
+      {"prefix with slash", "https://korvane.page.link/", [](DynamicLinkComponents&) {},
+       expect("https://korvane.page.link/?", "")},
+      {"prefix with a path", "https://korvane.page.link/app", [](DynamicLinkComponents&) {},
+       expect("https://korvane.page.link/app/?", "")},
+      {"prefix with a path and slash", "https://korvane.page.link/app/", [](DynamicLinkComponents&) {},
+       expect("https://korvane.page.link/app/?", "")},
+      {"every parameter", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         // Set in an order other than the URL's, which follows the parameters' own order.
+         auto social = std::make_shared<DynamicLinkSocialMetaTagParameters>();
+         social->setImageURL(url("https://example.com/i.png"));
+         social->setDescriptionText("Café & more");
+         social->setTitle("Hello, World!");
+         c.setSocialMetaTagParameters(social);
+         auto iTunes = std::make_shared<DynamicLinkItunesConnectAnalyticsParameters>();
+         iTunes->setCampaignToken("ct.3");
+         iTunes->setAffiliateToken("at-2");
+         iTunes->setProviderToken("pt1");
+         c.setITunesConnectParameters(iTunes);
+         auto analytics = std::make_shared<DynamicLinkGoogleAnalyticsParameters>();
+         analytics->setContent("banner~1");
+         analytics->setTerm("run+shoes");
+         analytics->setCampaign("spring_2024");
+         analytics->setMedium("email");
+         analytics->setSource("news letter");
+         c.setAnalyticsParameters(analytics);
+         auto iOS = std::make_shared<DynamicLinkIOSParameters>("com.korvane.app");
+         iOS->setMinimumAppVersion("1.2.3");
+         iOS->setIPadBundleID("com.korvane.ipad");
+         iOS->setIPadFallbackURL(url("https://example.com/ipad"));
+         iOS->setCustomScheme("korvane");
+         iOS->setFallbackURL(url("https://example.com/ios"));
+         iOS->setAppStoreID("123456");
+         c.setIOSParameters(iOS);
+         auto android = std::make_shared<DynamicLinkAndroidParameters>("com.korvane.android");
+         android->setFallbackURL(url("https://example.com/android"));
+         android->setMinimumVersion(12);
+         c.setAndroidParameters(android);
+       },
+       expect("https://korvane.page.link/?",
+              "&apn=com.korvane.android&amv=12&afl=https%3A%2F%2Fexample.com%2Fandroid"
+              "&ibi=com.korvane.app&isi=123456&ifl=https%3A%2F%2Fexample.com%2Fios&ius=korvane"
+              "&ipfl=https%3A%2F%2Fexample.com%2Fipad&ipbi=com.korvane.ipad&imv=1.2.3"
+              "&utm_source=news%20letter&utm_medium=email&utm_campaign=spring_2024&utm_term=run%2Bshoes"
+              "&utm_content=banner~1"
+              "&pt=pt1&at=at-2&ct=ct.3"
+              "&st=Hello%2C%20World%21&sd=Caf%C3%A9%20%26%20more&si=https%3A%2F%2Fexample.com%2Fi.png")},
+      {"negative minimum version", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         auto android = std::make_shared<DynamicLinkAndroidParameters>("com.korvane.android");
+         android->setMinimumVersion(-3);
+         c.setAndroidParameters(android);
+       },
+       expect("https://korvane.page.link/?", "&apn=com.korvane.android&amv=-3")},
+      {"zero minimum version", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         auto android = std::make_shared<DynamicLinkAndroidParameters>("com.korvane.android");
+         android->setMinimumVersion(0);
+         c.setAndroidParameters(android);
+       },
+       expect("https://korvane.page.link/?", "&apn=com.korvane.android&amv=0")},
+      {"package name only", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         c.setAndroidParameters(std::make_shared<DynamicLinkAndroidParameters>("com.korvane.android"));
+       },
+       expect("https://korvane.page.link/?", "&apn=com.korvane.android")},
+      {"bundle identifier only", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         c.setIOSParameters(std::make_shared<DynamicLinkIOSParameters>("com.korvane.app"));
+       },
+       expect("https://korvane.page.link/?", "&ibi=com.korvane.app")},
+      {"parameters set and set back to none", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         auto iOS = std::make_shared<DynamicLinkIOSParameters>("com.korvane.app");
+         iOS->setAppStoreID("123");
+         iOS->setAppStoreID(std::nullopt);
+         iOS->setFallbackURL(url("https://example.com/ios"));
+         iOS->setFallbackURL(std::nullopt);
+         iOS->setCustomScheme("korvane");
+         iOS->setMinimumAppVersion("2");
+         c.setIOSParameters(iOS);
+       },
+       expect("https://korvane.page.link/?", "&ibi=com.korvane.app&ius=korvane&imv=2")},
+      {"groups with nothing set", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         c.setAnalyticsParameters(std::make_shared<DynamicLinkGoogleAnalyticsParameters>());
+         c.setITunesConnectParameters(std::make_shared<DynamicLinkItunesConnectAnalyticsParameters>());
+         c.setSocialMetaTagParameters(std::make_shared<DynamicLinkSocialMetaTagParameters>());
+       },
+       expect("https://korvane.page.link/?", "")},
+      {"one value in each of three groups", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         auto social = std::make_shared<DynamicLinkSocialMetaTagParameters>();
+         social->setImageURL(url("https://example.com/i.png"));
+         c.setSocialMetaTagParameters(social);
+         auto analytics = std::make_shared<DynamicLinkGoogleAnalyticsParameters>();
+         analytics->setCampaign("c");
+         c.setAnalyticsParameters(analytics);
+         auto iTunes = std::make_shared<DynamicLinkItunesConnectAnalyticsParameters>();
+         iTunes->setCampaignToken("t");
+         c.setITunesConnectParameters(iTunes);
+       },
+       expect("https://korvane.page.link/?", "&utm_campaign=c&ct=t&si=https%3A%2F%2Fexample.com%2Fi.png")},
+      {"reserved and non-ASCII characters", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         c.setAndroidParameters(std::make_shared<DynamicLinkAndroidParameters>("a/b"));
+         c.setIOSParameters(std::make_shared<DynamicLinkIOSParameters>("\xE2\x9C\x93 ?#[]@!$'()*,;="));
+       },
+       expect("https://korvane.page.link/?", "&apn=a%2Fb&ibi=%E2%9C%93%20%3F%23%5B%5D%40%21%24%27%28%29%2A%2C%3B%3D")},
+      {"empty text and percent signs", "https://korvane.page.link",
+       [](DynamicLinkComponents& c) {
+         auto social = std::make_shared<DynamicLinkSocialMetaTagParameters>();
+         social->setTitle("");
+         social->setDescriptionText("%+:");
+         c.setSocialMetaTagParameters(social);
+       },
+       expect("https://korvane.page.link/?", "&st=&sd=%25%2B%3A")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url(link), c.prefix);
+    ASSERT_NE(made, nullptr);
+    c.set(*made);
+    auto longURL = made->url();
+    ASSERT_TRUE(longURL.has_value());
+    EXPECT_EQ(longURL->absoluteString(), c.expected);
+  }
+}
+
+TEST(DynamicLinkComponents, LinkIsEncodedWhole) {
+  auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a%20b?x=1&y=a+b#frag"),
+                                                                       "https://korvane.page.link");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->url()->absoluteString(),
+            "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2520b%3Fx%3D1%26y%3Da%2Bb%23frag");
+}
+
+TEST(DynamicLinkComponents, GroupsAreHeldByTheComponents) {
+  auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"),
+                                                                       "https://korvane.page.link");
+  ASSERT_NE(made, nullptr);
+  std::weak_ptr<DynamicLinkIOSParameters> watch;
+  {
+    auto iOS = std::make_shared<DynamicLinkIOSParameters>("com.korvane.app");
+    watch = iOS;
+    made->setIOSParameters(iOS);
+  }
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(made->iOSParameters(), watch.lock());
+  made.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace

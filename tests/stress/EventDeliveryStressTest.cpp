@@ -1,0 +1,86 @@
+// Worker-thread completions print lines and send events while the web content adds and
+// removes listeners. Run under ThreadSanitizer in CI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "CapturedOutput.h"
+#include "DynamicLinksPlugin.h"
+#include "bridge/Bridge.h"
+
+namespace {
+
+class RecordingWebContent final : public bridge::WebContent {
+ public:
+  void receiveEvent(const std::string&, const std::string& eventName, const nlohmann::json& data) override {
+    std::lock_guard lock(mutex_);
+    if (eventName == "deepLinkOpen") urls_.push_back(data.at("url").get<std::string>());
+  }
+  std::vector<std::string> urls() const {
+    std::lock_guard lock(mutex_);
+    return urls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> urls_;
+};
+
+TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndKeepOrder) {
+  constexpr int workers = 4;
+  constexpr int linksPerWorker = 400;
+  support::CapturedOutput output;
+  RecordingWebContent web;
+  auto bridge = std::make_shared<bridge::Bridge>(web);
+  auto plugin = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin",
+                                                                          "DynamicLinksPlugin");
+  std::atomic<int> running{workers};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (int n = 0; n < linksPerWorker; ++n) {
+        auto url = foundation::URL::fromString("https://korvane.app/w" + std::to_string(w) + "/" + std::to_string(n));
+        plugin->handleUniversalLinkResult(std::make_shared<dynamiclinks::DynamicLink>(url), std::nullopt);
+      }
+      --running;
+    });
+  }
+  // The web content listens and stops listening, one listener at a time, while links arrive.
+  while (running > 0) {
+    plugin->addEventListener("deepLinkOpen");
+    std::this_thread::yield();
+    plugin->removeAllListeners(std::make_shared<bridge::PluginCall>("removeAllListeners", nlohmann::json::object(),
+                                                                    nullptr));
+  }
+  for (auto& t : threads) t.join();
+  plugin->addEventListener("deepLinkOpen");  // takes whatever is still held
+
+  const std::regex line(R"(DynamicLinksPlugin\.handleLink\(\) - url: https://korvane\.app/w(\d)/(\d+))");
+  std::vector<std::string> lines = output.lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(workers * linksPerWorker));
+  std::map<int, int> nextLine;
+  for (const std::string& l : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << "torn or interleaved: " << l;
+    int w = std::stoi(m[1]);
+    EXPECT_EQ(std::stoi(m[2]), nextLine[w]++) << "line out of order for worker " << w;
+  }
+
+  const std::regex url(R"(https://korvane\.app/w(\d)/(\d+))");
+  std::vector<std::string> urls = web.urls();
+  EXPECT_EQ(urls.size(), static_cast<size_t>(workers * linksPerWorker)) << "lost or doubled";
+  std::map<int, int> nextEvent;
+  for (const std::string& u : urls) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(u, m, url)) << u;
+    int w = std::stoi(m[1]);
+    ASSERT_EQ(std::stoi(m[2]), nextEvent[w]++) << "event lost, doubled or out of order for worker " << w;
+  }
+}
+
+}  // namespace
