@@ -48,7 +48,8 @@ void AppDelegate::applicationWillEnterForeground(const std::shared_ptr<uikit::UI
 void AppDelegate::applicationWillTerminate(const std::shared_ptr<uikit::UIApplication>&) {}
 
 void AppDelegate::applicationDidBecomeActive(const std::shared_ptr<uikit::UIApplication>&) {
-  tracking::ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(&AppDelegate::handleTrackingAuthorization);
+  tracking::ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
+      &AppDelegate::handleTrackingAuthorization);
   facebook::AppEvents::shared().activateApp();
 }
 
@@ -91,14 +92,14 @@ bool AppDelegate::applicationOpenURLOptions(const std::shared_ptr<uikit::UIAppli
 }
 
 bool AppDelegate::applicationContinueUserActivityRestorationHandler(
-    const std::shared_ptr<uikit::UIApplication>& application, const std::shared_ptr<uikit::NSUserActivity>& userActivity,
-    const uikit::RestorationHandler& restorationHandler) {
+    const std::shared_ptr<uikit::UIApplication>& application,
+    const std::shared_ptr<uikit::NSUserActivity>& userActivity, const uikit::RestorationHandler& restorationHandler) {
   // The forwarding handler owns its copy of the system's handler; the proxy alone decides how
   // long it, and with it the system's handler, lives.
-  uikit::RestorationHandler forwarding = [systemHandler = restorationHandler](
-                                             std::optional<uikit::RestorableObjects> restorableObjects) {
-    systemHandler(std::move(restorableObjects));
-  };
+  uikit::RestorationHandler forwarding =
+      [systemHandler = restorationHandler](std::optional<uikit::RestorableObjects> restorableObjects) {
+        systemHandler(std::move(restorableObjects));
+      };
   return bridge::ApplicationDelegateProxy::shared().applicationContinueUserActivityRestorationHandler(
       application, userActivity, std::move(forwarding));
 }

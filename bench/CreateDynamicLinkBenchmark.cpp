@@ -50,7 +50,9 @@ nlohmann::json linkOptions(const LinkValues& v) {
       {"uri", v.uri},
       {"domainUriPrefix", v.domainUriPrefix},
       {"androidParameters",
-       {{"packageName", v.packageName}, {"minimumVersion", v.androidMinimumVersion}, {"fallbackUrl", v.androidFallbackUrl}}},
+       {{"packageName", v.packageName},
+        {"minimumVersion", v.androidMinimumVersion},
+        {"fallbackUrl", v.androidFallbackUrl}}},
       {"iosParameters",
        {{"bundleId", v.bundleId},
         {"appStoreId", v.appStoreId},
@@ -60,7 +62,11 @@ nlohmann::json linkOptions(const LinkValues& v) {
         {"ipadBundleId", v.ipadBundleId},
         {"minimumVersion", v.iosMinimumVersion}}},
       {"googleAnalytics",
-       {{"source", v.source}, {"medium", v.medium}, {"campaign", v.campaign}, {"term", v.term}, {"content", v.content}}},
+       {{"source", v.source},
+        {"medium", v.medium},
+        {"campaign", v.campaign},
+        {"term", v.term},
+        {"content", v.content}}},
       {"iTunesConnectAnalytics",
        {{"providerToken", v.providerToken}, {"affiliateToken", v.affiliateToken}, {"campaignToken", v.campaignToken}}},
       {"socialMeta", {{"title", v.title}, {"description", v.description}, {"imageUrl", v.imageUrl}}},
@@ -113,7 +119,8 @@ void CreateDynamicLink(benchmark::State& state) {
   bench::DiscardingWebContent web;
   auto bridge = std::make_shared<bridge::Bridge>(web);
   bridge->loadPlugins();
-  auto plugin = std::dynamic_pointer_cast<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge->plugin("DynamicLinksPlugin"));
+  auto plugin =
+      std::dynamic_pointer_cast<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge->plugin("DynamicLinksPlugin"));
   if (!plugin) {
     state.SkipWithError("DynamicLinksPlugin is not loaded");
     return;
@@ -123,8 +130,8 @@ void CreateDynamicLink(benchmark::State& state) {
   const LinkValues values;
   const nlohmann::json options = linkOptions(values);
   nlohmann::json answered;
-  plugin->createDynamicLink(std::make_shared<bridge::PluginCall>(
-      "createDynamicLink", options, [&](const bridge::CallAnswer& answer) {
+  plugin->createDynamicLink(
+      std::make_shared<bridge::PluginCall>("createDynamicLink", options, [&](const bridge::CallAnswer& answer) {
         if (const auto* data = std::get_if<nlohmann::json>(&answer)) answered = *data;
       }));
   if (answered != nlohmann::json{{"value", referenceLongURL(values)}}) {

@@ -77,15 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto answers = std::make_shared<Answers>();
     std::string methodName = name;
     {
-      auto call = std::make_shared<bridge::PluginCall>(
-          methodName, options, [answers, methodName](const bridge::CallAnswer& answer) {
-            checkAnswer(methodName, answer);
-            if (answer.index() == 0) {
-              ++answers->resolved;
-            } else {
-              ++answers->rejected;
-            }
-          });
+      auto call = std::make_shared<bridge::PluginCall>(methodName, options,
+                                                       [answers, methodName](const bridge::CallAnswer& answer) {
+                                                         checkAnswer(methodName, answer);
+                                                         if (answer.index() == 0) {
+                                                           ++answers->resolved;
+                                                         } else {
+                                                           ++answers->rejected;
+                                                         }
+                                                       });
       ((*plugin()).*method)(call);
     }
     foundation::WorkQueue::platform().waitUntilIdle();

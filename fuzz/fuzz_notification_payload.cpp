@@ -4,9 +4,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   {
     auto bridge = std::make_shared<bridge::Bridge>(web);
     bridge->loadPlugins();
-    auto plugin = std::dynamic_pointer_cast<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge->plugin("DynamicLinksPlugin"));
+    auto plugin =
+        std::dynamic_pointer_cast<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge->plugin("DynamicLinksPlugin"));
     if (!plugin) fuzzing::broken("the dynamic-link plugin did not load");
     if (listening) bridge->addListener("DynamicLinksPlugin", "deepLinkOpen");
 

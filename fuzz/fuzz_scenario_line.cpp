@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::DiscardingStream webLog;
   std::istringstream scenario(std::string(reinterpret_cast<const char*>(data), size));
   {
-    host::Host host(std::make_shared<uikit::UIApplication>(), uikit::DelegateClassRegistry::shared().make("AppDelegate"),
-                    webLog);
+    host::Host host(std::make_shared<uikit::UIApplication>(),
+                    uikit::DelegateClassRegistry::shared().make("AppDelegate"), webLog);
     int status = host.play(scenario);
     if (status != 0 && status != 1) fuzzing::broken("play() answered " + std::to_string(status));
   }  // the host settles the worker as it goes

@@ -1,6 +1,7 @@
 #include "dynamic-links/DynamicLinkComponents.h"
 
 #include <boost/url/encode.hpp>
+#include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -10,16 +11,6 @@
 namespace dynamiclinks {
 
 namespace {
-
-bool isHTTPS(std::string_view scheme) {
-  if (scheme.size() != 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = scheme[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "https"[i]) return false;
-  }
-  return true;
-}
 
 class QueryWriter {
  public:
@@ -49,7 +40,8 @@ class QueryWriter {
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
     foundation::URL link, std::string domainURIPrefix) {
   auto prefix = foundation::URL::fromString(domainURIPrefix);
-  bool usable = prefix && prefix->parts().has_scheme() && isHTTPS(prefix->parts().scheme()) &&
+  bool usable = prefix && prefix->parts().has_scheme() &&
+                boost::urls::grammar::ci_is_equal(prefix->parts().scheme(), "https") &&
                 prefix->parts().has_authority() && !prefix->parts().host().empty() && !prefix->parts().has_query() &&
                 !prefix->parts().has_fragment();
   if (foundation::verboseLogEnabled()) {

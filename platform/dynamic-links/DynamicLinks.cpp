@@ -1,5 +1,6 @@
 #include "dynamic-links/DynamicLinks.h"
 
+#include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
 #include <sstream>
 
@@ -12,19 +13,9 @@ namespace dynamiclinks {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool isAssociatedDomain(std::string_view host) {
   for (const std::string& domain : foundation::Bundle::main().associatedDomains()) {
-    if (equalsIgnoringCase(host, domain)) return true;
+    if (boost::urls::grammar::ci_is_equal(host, domain)) return true;
   }
   return false;
 }
@@ -60,7 +51,8 @@ EmbeddedDynamicLinks::EmbeddedDynamicLinks() = default;
 
 std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeURL(const foundation::URL& url) {
   boost::urls::url_view parts = url.parts();
-  bool isLink = parts.has_scheme() && equalsIgnoringCase(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
+  bool isLink = parts.has_scheme() &&
+                boost::urls::grammar::ci_is_equal(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
                 parts.has_authority() && parts.encoded_host() == "google" &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
   bool hasPair = false;
@@ -84,7 +76,8 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
 bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,
                                                          UniversalLinkCompletion completion) {
   boost::urls::url_view parts = url.parts();
-  bool web = parts.has_scheme() && (equalsIgnoringCase(parts.scheme(), "https") || equalsIgnoringCase(parts.scheme(), "http"));
+  bool web = parts.has_scheme() && (boost::urls::grammar::ci_is_equal(parts.scheme(), "https") ||
+                                    boost::urls::grammar::ci_is_equal(parts.scheme(), "http"));
   bool associated = web && parts.has_authority() && isAssociatedDomain(parts.host());
   std::optional<std::string> linkValue = associated ? queryValue(parts, "link") : std::nullopt;
   std::string_view path = parts.encoded_path();
@@ -151,10 +144,9 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
   }
   verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
           (shortURL ? shortURL->absoluteString() : error->localizedDescription()));
-  foundation::WorkQueue::platform().async([completion = std::move(completion), shortURL = std::move(shortURL),
-                                           warnings = std::move(warnings), error = std::move(error)]() mutable {
-    completion(std::move(shortURL), std::move(warnings), std::move(error));
-  });
+  foundation::WorkQueue::platform().async(
+      [completion = std::move(completion), shortURL = std::move(shortURL), warnings = std::move(warnings),
+       error = std::move(error)]() mutable { completion(std::move(shortURL), std::move(warnings), std::move(error)); });
 }
 
 std::optional<foundation::URL> EmbeddedDynamicLinks::linkForShortSuffix(const std::string& suffix) const {

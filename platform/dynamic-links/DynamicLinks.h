@@ -62,7 +62,7 @@ class EmbeddedDynamicLinks : public DynamicLinks {
 
   mutable std::mutex mutex_;
   std::map<std::string, foundation::URL, std::less<>> shortLinks_;  // suffix -> link
-  std::optional<std::mt19937_64> random_;  // seeded at the first short link
+  std::optional<std::mt19937_64> random_;                           // seeded at the first short link
 };
 
 }  // namespace dynamiclinks

@@ -1,5 +1,6 @@
 #include "facebook/FacebookSDK.h"
 
+#include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
 #include <mutex>
 #include <set>
@@ -15,21 +16,13 @@ void verbose(const std::string& message) {
   if (foundation::verboseLogEnabled()) foundation::logVerbose("facebook: " + message);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 class EmbeddedApplicationDelegate final : public ApplicationDelegate {
  public:
   bool applicationDidFinishLaunchingWithOptions(const std::shared_ptr<uikit::UIApplication>&,
                                                 const std::optional<uikit::LaunchOptions>& options) override {
     if (foundation::verboseLogEnabled()) {
-      verbose("launch hook with " + (options ? foundation::Value(*options).debugDescription() : std::string("no options")));
+      verbose("launch hook with " +
+              (options ? foundation::Value(*options).debugDescription() : std::string("no options")));
     }
     return true;
   }
@@ -40,7 +33,7 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
                                                      const std::optional<foundation::Value>& annotation) override {
     // The SDK claims the URLs of its own login and sharing round trips: scheme "fb<app id>".
     const std::string ownScheme = "fb" + foundation::Bundle::main().facebookAppID();
-    bool claimed = equalsIgnoringCase(url.parts().scheme(), ownScheme);
+    bool claimed = boost::urls::grammar::ci_is_equal(url.parts().scheme(), ownScheme);
     if (foundation::verboseLogEnabled()) {
       verbose("open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
               " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +

@@ -13,7 +13,8 @@ class EmbeddedFirebaseService final : public FirebaseService {
   void configure() override {
     std::lock_guard lock(mutex_);
     if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose(app_ ? "firebase: configure (default app already there)" : "firebase: configure default app");
+      foundation::logVerbose(app_ ? "firebase: configure (default app already there)"
+                                  : "firebase: configure default app");
     }
     if (!app_) app_ = std::make_shared<FirebaseApp>("__FIRAPP_DEFAULT");
   }

@@ -34,11 +34,12 @@ class NotificationCenter {
   template <class Observer>
   void addObserver(const std::shared_ptr<Observer>& observer, void (Observer::*selector)(const Notification&),
                    const std::string& name, const std::optional<Value>& object) {
-    addEntry(std::weak_ptr<void>(observer),
-             [selector](void* target, const Notification& notification) {
-               (static_cast<Observer*>(target)->*selector)(notification);
-             },
-             name, object);
+    addEntry(
+        std::weak_ptr<void>(observer),
+        [selector](void* target, const Notification& notification) {
+          (static_cast<Observer*>(target)->*selector)(notification);
+        },
+        name, object);
   }
 
   void post(const Notification& notification);

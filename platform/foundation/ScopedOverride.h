@@ -10,8 +10,7 @@ namespace foundation {
 template <class Service>
 class ScopedOverride {
  public:
-  explicit ScopedOverride(Service& replacement)
-      : previous_(slot().exchange(&replacement, std::memory_order_acq_rel)) {}
+  explicit ScopedOverride(Service& replacement) : previous_(slot().exchange(&replacement, std::memory_order_acq_rel)) {}
   ~ScopedOverride() { slot().store(previous_, std::memory_order_release); }
   ScopedOverride(const ScopedOverride&) = delete;
   ScopedOverride& operator=(const ScopedOverride&) = delete;

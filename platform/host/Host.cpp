@@ -147,7 +147,8 @@ void Host::step(const std::string& name, const nlohmann::json& argument, std::in
   if (name == "continueUserActivity") {
     allowOnly(name, argument, {"activityType", "webpageURL"});
     const std::string* type = optionalText(name, argument, "activityType");
-    auto activity = std::make_shared<uikit::NSUserActivity>(type ? *type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
+    auto activity =
+        std::make_shared<uikit::NSUserActivity>(type ? *type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
     if (const std::string* page = optionalText(name, argument, "webpageURL")) {
       activity->setWebpageURL(requiredURL(name, "webpageURL", *page));
     }

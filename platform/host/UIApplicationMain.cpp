@@ -72,8 +72,7 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
 
   int status = 0;
   {
-    host::Host host(application, delegate,
-                    commandLine.webLogPath ? static_cast<std::ostream&>(webLogFile) : std::cerr);
+    host::Host host(application, delegate, commandLine.webLogPath ? static_cast<std::ostream&>(webLogFile) : std::cerr);
     status = host.play(commandLine.scenarioPath ? static_cast<std::istream&>(scenarioFile) : std::cin);
   }
   webLogFile.close();

@@ -31,7 +31,8 @@ inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityDictiona
 inline constexpr std::string_view UIApplicationOpenURLOptionsSourceApplicationKey =
     "UIApplicationOpenURLOptionsSourceApplicationKey";
 inline constexpr std::string_view UIApplicationOpenURLOptionsAnnotationKey = "UIApplicationOpenURLOptionsAnnotationKey";
-inline constexpr std::string_view UIApplicationOpenURLOptionsOpenInPlaceKey = "UIApplicationOpenURLOptionsOpenInPlaceKey";
+inline constexpr std::string_view UIApplicationOpenURLOptionsOpenInPlaceKey =
+    "UIApplicationOpenURLOptionsOpenInPlaceKey";
 
 inline constexpr std::string_view NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
 

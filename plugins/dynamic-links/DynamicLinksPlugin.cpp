@@ -125,7 +125,8 @@ void DynamicLinksPlugin::createDynamicShortLink(const std::shared_ptr<bridge::Pl
   foundation::print("The long URL is: " + longLink.longURL.absoluteString());
   // The completion holds the call, and only the call, until it has answered it.
   longLink.components->shortenWithCompletion(
-      [call](const std::optional<foundation::URL>& shortURL, const std::optional<std::vector<std::string>>& /*warnings*/,
+      [call](const std::optional<foundation::URL>& shortURL,
+             const std::optional<std::vector<std::string>>& /*warnings*/,
              const std::optional<foundation::Error>& error) { handleShortLinkResult(shortURL, error, call); });
 }
 

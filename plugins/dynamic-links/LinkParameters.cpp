@@ -106,9 +106,8 @@ ReadResult applyAndroidParameters(const bridge::PluginCall& call, dynamiclinks::
   if (const json* value = group.find("minimumVersion")) {
     auto version = wholeNumber(*value);
     if (!version) {
-      return group.error("minimumVersion",
-                         std::string("must be a whole number in the 64-bit range, not ") +
-                             (value->is_number() ? "this number" : kindOf(*value)));
+      return group.error("minimumVersion", std::string("must be a whole number in the 64-bit range, not ") +
+                                               (value->is_number() ? "this number" : kindOf(*value)));
     }
     parameters->setMinimumVersion(*version);
   }

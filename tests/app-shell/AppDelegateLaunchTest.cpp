@@ -15,9 +15,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string appEventsBehaviour =
-    std::string("facebook.settings.enableLoggingBehavior ") +
-    facebook::loggingBehaviorName(facebook::LoggingBehavior::appEvents);
+const std::string appEventsBehaviour = std::string("facebook.settings.enableLoggingBehavior ") +
+                                       facebook::loggingBehaviorName(facebook::LoggingBehavior::appEvents);
 
 uikit::LaunchOptions fullLaunchOptions() {
   return uikit::LaunchOptions{
@@ -50,11 +49,10 @@ TEST(AppDelegate, LaunchHandsTheHookTheSameOptionsWithEveryEntry) {
 
   ASSERT_TRUE(h.facebook.launchOptionsSeen.has_value());
   EXPECT_EQ(*h.facebook.launchOptionsSeen, options);
-  EXPECT_THAT(h.entries(),
-              ElementsAre("firebase.configure",
-                          "facebook.launchHook options=" + foundation::Value(options).debugDescription(),
-                          "facebook.settings.isAutoLogAppEventsEnabled",
-                          "out: Facebook: check if autolog enabled: true", appEventsBehaviour));
+  EXPECT_THAT(h.entries(), ElementsAre("firebase.configure",
+                                       "facebook.launchHook options=" + foundation::Value(options).debugDescription(),
+                                       "facebook.settings.isAutoLogAppEventsEnabled",
+                                       "out: Facebook: check if autolog enabled: true", appEventsBehaviour));
 }
 
 TEST(AppDelegate, LaunchHandsTheHookEmptyOptionsAsEmptyNotAsNone) {
@@ -141,11 +139,10 @@ TEST(AppDelegate, LaunchReportsTheAutoLogFlagAsTheHookLeftIt) {
 
     h.delegate->applicationDidFinishLaunchingWithOptions(h.application, std::nullopt);
 
-    EXPECT_THAT(h.entries(),
-                ElementsAre("firebase.configure", "facebook.launchHook options=none",
-                            std::string("facebook.settings.setAutoLogAppEventsEnabled ") +
-                                (c.setByHook ? "true" : "false"),
-                            "facebook.settings.isAutoLogAppEventsEnabled", c.line, appEventsBehaviour));
+    EXPECT_THAT(h.entries(), ElementsAre("firebase.configure", "facebook.launchHook options=none",
+                                         std::string("facebook.settings.setAutoLogAppEventsEnabled ") +
+                                             (c.setByHook ? "true" : "false"),
+                                         "facebook.settings.isAutoLogAppEventsEnabled", c.line, appEventsBehaviour));
   }
 }
 

@@ -192,8 +192,8 @@ TEST(AppDelegate, UserActivityOfAnyTypeGoesToTheProxyAlone) {
     if (c.withPage) activity->setWebpageURL(apptest::url("https://korvane.page.link/abc"));
     SystemHandler system{h.trace};
 
-    bool answer = h.delegate->applicationContinueUserActivityRestorationHandler(h.application, activity,
-                                                                                system.handler());
+    bool answer =
+        h.delegate->applicationContinueUserActivityRestorationHandler(h.application, activity, system.handler());
 
     EXPECT_EQ(answer, c.proxyAnswer);
     EXPECT_THAT(h.entries(), ElementsAre("proxy.continueUserActivity type=" + c.type));
@@ -335,8 +335,7 @@ TEST(AppDelegate, ForwardingHandlerOutlivesTheDelegate) {
   {
     auto delegate = std::make_shared<App::AppDelegate>();
     delegate->applicationContinueUserActivityRestorationHandler(
-        std::make_shared<uikit::UIApplication>(), browsingActivity("https://korvane.page.link/abc"),
-        system.handler());
+        std::make_shared<uikit::UIApplication>(), browsingActivity("https://korvane.page.link/abc"), system.handler());
   }
 
   proxy.restorationHandler(std::nullopt);

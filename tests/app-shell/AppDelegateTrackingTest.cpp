@@ -43,12 +43,9 @@ TEST(AppDelegate, TrackingAnswerWritesItsLineThenSetsTheAdvertiserFlag) {
     bool flag;
   };
   const Case cases[] = {
-      {3, "Asking for ATT permissions (authorized)", true},
-      {2, "Asking for ATT permissions (denied)", false},
-      {0, "Asking for ATT permissions (default)", false},
-      {1, "Asking for ATT permissions (default)", false},
-      {4, "Asking for ATT permissions (default)", false},
-      {1000, "Asking for ATT permissions (default)", false},
+      {3, "Asking for ATT permissions (authorized)", true}, {2, "Asking for ATT permissions (denied)", false},
+      {0, "Asking for ATT permissions (default)", false},   {1, "Asking for ATT permissions (default)", false},
+      {4, "Asking for ATT permissions (default)", false},   {1000, "Asking for ATT permissions (default)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("status " + std::to_string(c.status));
@@ -106,10 +103,9 @@ TEST(AppDelegate, TrackingAnswerOnAnotherThreadIsHandledOnThatThread) {
   });
   worker.join();
 
-  EXPECT_THAT(h.entries(),
-              ElementsAre("tracking.request", "facebook.appEvents.activateApp",
-                          "out: Asking for ATT permissions (authorized)",
-                          "facebook.settings.setAdvertiserTrackingEnabled true"));
+  EXPECT_THAT(h.entries(), ElementsAre("tracking.request", "facebook.appEvents.activateApp",
+                                       "out: Asking for ATT permissions (authorized)",
+                                       "facebook.settings.setAdvertiserTrackingEnabled true"));
   const std::thread::id main = std::this_thread::get_id();
   EXPECT_THAT(h.trace.threads(), ElementsAre(main, main, workerId, workerId));
   EXPECT_NE(workerId, main);

@@ -25,9 +25,7 @@ class RecordingDelegate final : public uikit::UIApplicationDelegate {
     trace_.add("launch " + (options ? foundation::Value(*options).debugDescription() : std::string("none")));
     return true;
   }
-  void applicationDidBecomeActive(const std::shared_ptr<uikit::UIApplication>&) override {
-    trace_.add("becomeActive");
-  }
+  void applicationDidBecomeActive(const std::shared_ptr<uikit::UIApplication>&) override { trace_.add("becomeActive"); }
   void applicationWillResignActive(const std::shared_ptr<uikit::UIApplication>&) override {
     trace_.add("resignActive");
   }
@@ -91,13 +89,14 @@ TEST_F(HostTest, EachStepReachesItsCallback) {
 {"terminate": {}}
 )"),
             0);
-  EXPECT_THAT(trace.entries(),
-              ElementsAre("tracking.setAnswer 0", R"(launch {"UIApplicationLaunchOptionsURLKey": "x", "n": 2})",
-                          "becomeActive", "resignActive", "enterBackground", "enterForeground",
-                          R"(openURL com.korvane.app://a {"UIApplicationOpenURLOptionsSourceApplicationKey": "com.apple.mobilesafari"})",
-                          "continueUserActivity NSUserActivityTypeBrowsingWeb https://korvane.page.link/abc",
-                          "continueUserActivity com.korvane.edit none", "tracking.setAnswer 3",
-                          "tracking.setAnswer 7", "terminate"));
+  EXPECT_THAT(
+      trace.entries(),
+      ElementsAre(
+          "tracking.setAnswer 0", R"(launch {"UIApplicationLaunchOptionsURLKey": "x", "n": 2})", "becomeActive",
+          "resignActive", "enterBackground", "enterForeground",
+          R"(openURL com.korvane.app://a {"UIApplicationOpenURLOptionsSourceApplicationKey": "com.apple.mobilesafari"})",
+          "continueUserActivity NSUserActivityTypeBrowsingWeb https://korvane.page.link/abc",
+          "continueUserActivity com.korvane.edit none", "tracking.setAnswer 3", "tracking.setAnswer 7", "terminate"));
   EXPECT_EQ(errors.text(), "");
 }
 

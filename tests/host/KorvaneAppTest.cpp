@@ -52,7 +52,8 @@ TEST(KorvaneApp, ScenarioFromStandardInputAndWebLogOnStandardError) {
 }
 
 TEST(KorvaneApp, AReportedLineMakesTheExitStatusOne) {
-  const std::string scenario = support::writeTemporaryFile("bad.jsonl", "{\"launch\": {}}\n{oops\n{\"becomeActive\": {}}\n");
+  const std::string scenario =
+      support::writeTemporaryFile("bad.jsonl", "{\"launch\": {}}\n{oops\n{\"becomeActive\": {}}\n");
   auto result = support::runProcess({app, "--scenario", scenario, "--web-log", "/dev/null"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.standardError.find("scenario:2: the line is not JSON\n"), std::string::npos);
@@ -84,10 +85,10 @@ TEST(KorvaneApp, VerboseTracesTheRoadOnStandardError) {
       "verbose.jsonl", "{\"openURL\": {\"url\": \"com.korvane.app://google/link?deep_link_id=x%3Ay\"}}\n");
   auto result = support::runProcess({app, "--verbose", "--scenario", scenario, "--web-log", "/dev/null"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* step : {"verbose: facebook: ad-measurement reporter: configure with app id",
-                           "verbose: facebook: open-URL hook com.korvane.app://", "verbose: bridge proxy: open URL",
-                           "verbose: notification center: post BridgeOpenURLNotification",
-                           "verbose: dynamic links: custom-scheme URL"}) {
+  for (const char* step :
+       {"verbose: facebook: ad-measurement reporter: configure with app id",
+        "verbose: facebook: open-URL hook com.korvane.app://", "verbose: bridge proxy: open URL",
+        "verbose: notification center: post BridgeOpenURLNotification", "verbose: dynamic links: custom-scheme URL"}) {
     EXPECT_NE(result.standardError.find(step), std::string::npos) << step;
   }
 }
@@ -122,7 +123,8 @@ TEST(KorvaneApp, UnusableFilesAndCommandLinesExitTwo) {
 TEST(KorvaneApp, HelpPrintsTheUsage) {
   auto result = support::runProcess({app, "--help"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput.rfind("usage: korvane-app [--scenario FILE] [--web-log FILE] [--info FILE] [--verbose]\n", 0),
+  EXPECT_EQ(result.standardOutput.rfind(
+                "usage: korvane-app [--scenario FILE] [--web-log FILE] [--info FILE] [--verbose]\n", 0),
             0u);
 }
 

@@ -16,8 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kOpenURLUnusable =
-    "DynamicLinksPlugin.handleUrlOpened() - couldn't parse url from notification";
+constexpr const char* kOpenURLUnusable = "DynamicLinksPlugin.handleUrlOpened() - couldn't parse url from notification";
 constexpr const char* kUniversalUnusable =
     "DynamicLinksPlugin.handleUniversalLink() - couldn't parse url from notification";
 constexpr const char* kRefused =
@@ -168,15 +167,16 @@ TEST_F(DynamicLinksPluginIncomingLinks, TheSameOpenURLTwiceGivesTwoLinesAndTwoEv
 
 TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkTakenWritesNothingUntilTheCompletionRuns) {
   universalLink("https://korvane.page.link/?link=https://example.com/a");
-  EXPECT_THAT(entries(), ElementsAre("dynamicLinks.universalLink https://korvane.page.link/?link=https://example.com/a"));
+  EXPECT_THAT(entries(),
+              ElementsAre("dynamicLinks.universalLink https://korvane.page.link/?link=https://example.com/a"));
   EXPECT_THAT(output.text(), IsEmpty());
 }
 
 TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkRefusedWritesTheTwoLineMessageAsOneWrite) {
   links.universalLinkAnswer = false;
   universalLink("https://example.com/elsewhere");
-  EXPECT_THAT(entries(), ElementsAre("dynamicLinks.universalLink https://example.com/elsewhere",
-                                     std::string("out: ") + kRefused));
+  EXPECT_THAT(entries(),
+              ElementsAre("dynamicLinks.universalLink https://example.com/elsewhere", std::string("out: ") + kRefused));
   EXPECT_EQ(output.text(), std::string(kRefused) + "\n");
   EXPECT_EQ(std::string(kRefused).size(), 138u);
   EXPECT_THAT(output.lines(),
@@ -206,17 +206,28 @@ TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkCompletionOutcomes) {
   plugin->addEventListener("deepLinkOpen");
   const foundation::Error notFound(dynamiclinks::DynamicLinksErrorDomain, 404, "Dynamic link not found");
   const std::vector<CompletionCase> cases = {
-      {"an error with a link", linkTo("https://example.com/a"), notFound,
+      {"an error with a link",
+       linkTo("https://example.com/a"),
+       notFound,
        {"out: handleUniversalLink -> error: Optional(\"Dynamic link not found\")"}},
-      {"an error alone", nullptr, notFound, {"out: handleUniversalLink -> error: Optional(\"Dynamic link not found\")"}},
-      {"an error with an empty description", nullptr, foundation::Error("d", 1, ""),
+      {"an error alone",
+       nullptr,
+       notFound,
+       {"out: handleUniversalLink -> error: Optional(\"Dynamic link not found\")"}},
+      {"an error with an empty description",
+       nullptr,
+       foundation::Error("d", 1, ""),
        {"out: handleUniversalLink -> error: Optional(\"\")"}},
-      {"a link", linkTo("https://example.com/a"), std::nullopt,
+      {"a link",
+       linkTo("https://example.com/a"),
+       std::nullopt,
        {"out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
         "event deepLinkOpen {\"url\":\"https://example.com/a\"}"}},
       {"neither", nullptr, std::nullopt, {}},
       {"a link without a URL", linkWithoutURL(), std::nullopt, {std::string("out: ") + kNoURL}},
-      {"a link without a URL and an error", linkWithoutURL(), notFound,
+      {"a link without a URL and an error",
+       linkWithoutURL(),
+       notFound,
        {"out: handleUniversalLink -> error: Optional(\"Dynamic link not found\")"}},
   };
   for (const auto& c : cases) {
@@ -242,7 +253,9 @@ TEST_F(DynamicLinksPluginIncomingLinks, ErrorDescriptionsAreEscapedOntoOneLine) 
       {"two\nlines", "Optional(\"two\\nlines\")"},
       {"cr\rtab\t", "Optional(\"cr\\rtab\\t\")"},
       {std::string("nul\0end", 7), "Optional(\"nul\\0end\")"},
-      {"bell\x07" "esc\x1b", "Optional(\"bell\\u{7}esc\\u{1b}\")"},
+      {"bell\x07"
+       "esc\x1b",
+       "Optional(\"bell\\u{7}esc\\u{1b}\")"},
       {"caf\xc3\xa9", "Optional(\"caf\xc3\xa9\")"},
   };
   for (const auto& c : cases) {

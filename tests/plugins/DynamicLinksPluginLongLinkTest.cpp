@@ -9,8 +9,8 @@
 namespace plugin_tests {
 namespace {
 
-using ::testing::ElementsAre;
 using nlohmann::json;
+using ::testing::ElementsAre;
 
 using DynamicLinksPluginLongLink = DynamicLinksPluginTest;
 
@@ -29,26 +29,31 @@ struct LongLinkCase {
   std::string longURL;
 };
 
-const json kAndroid = {{"packageName", "com.korvane.app"},
-                       {"minimumVersion", 12},
-                       {"fallbackUrl", "https://example.com/android"}};
+const json kAndroid = {
+    {"packageName", "com.korvane.app"}, {"minimumVersion", 12}, {"fallbackUrl", "https://example.com/android"}};
 const std::string kAndroidQuery = "&apn=com.korvane.app&amv=12&afl=https%3A%2F%2Fexample.com%2Fandroid";
-const json kIos = {{"bundleId", "com.korvane.ios"},     {"appStoreId", "123456789"},
-                   {"fallbackUrl", "https://example.com/ios"}, {"customScheme", "korvane"},
-                   {"ipadFallbackUrl", "https://example.com/ipad"}, {"ipadBundleId", "com.korvane.ipad"},
+const json kIos = {{"bundleId", "com.korvane.ios"},
+                   {"appStoreId", "123456789"},
+                   {"fallbackUrl", "https://example.com/ios"},
+                   {"customScheme", "korvane"},
+                   {"ipadFallbackUrl", "https://example.com/ipad"},
+                   {"ipadBundleId", "com.korvane.ipad"},
                    {"minimumVersion", "1.2.3"}};
 const std::string kIosQuery =
     "&ibi=com.korvane.ios&isi=123456789&ifl=https%3A%2F%2Fexample.com%2Fios&ius=korvane"
     "&ipfl=https%3A%2F%2Fexample.com%2Fipad&ipbi=com.korvane.ipad&imv=1.2.3";
-const json kAnalytics = {{"source", "newsletter"}, {"medium", "email"}, {"campaign", "spring sale"},
-                         {"term", "shoes+boots"},  {"content", "banner/top"}};
+const json kAnalytics = {{"source", "newsletter"},
+                         {"medium", "email"},
+                         {"campaign", "spring sale"},
+                         {"term", "shoes+boots"},
+                         {"content", "banner/top"}};
 const std::string kAnalyticsQuery =
     "&utm_source=newsletter&utm_medium=email&utm_campaign=spring%20sale&utm_term=shoes%2Bboots"
     "&utm_content=banner%2Ftop";
 const json kItunes = {{"providerToken", "pt-1"}, {"affiliateToken", "at_2"}, {"campaignToken", "ct.3~"}};
 const std::string kItunesQuery = "&pt=pt-1&at=at_2&ct=ct.3~";
-const json kSocial = {{"title", "Hello & welcome"}, {"description", "Caf\xc3\xa9 = 100%"},
-                      {"imageUrl", "https://example.com/i.png?s=1"}};
+const json kSocial = {
+    {"title", "Hello & welcome"}, {"description", "Caf\xc3\xa9 = 100%"}, {"imageUrl", "https://example.com/i.png?s=1"}};
 const std::string kSocialQuery =
     "&st=Hello%20%26%20welcome&sd=Caf%C3%A9%20%3D%20100%25&si=https%3A%2F%2Fexample.com%2Fi.png%3Fs%3D1";
 
@@ -162,8 +167,7 @@ std::vector<LongLinkCase> longLinkCases() {
       {"a uri on a custom scheme",
        json{{"uri", "korvane://open?id=7"}, {"domainUriPrefix", "https://korvane.page.link"}},
        "https://korvane.page.link/?link=korvane%3A%2F%2Fopen%3Fid%3D7"},
-      {"a relative uri",
-       json{{"uri", "/relative/path"}, {"domainUriPrefix", "https://korvane.page.link"}},
+      {"a relative uri", json{{"uri", "/relative/path"}, {"domainUriPrefix", "https://korvane.page.link"}},
        "https://korvane.page.link/?link=%2Frelative%2Fpath"},
   };
 }
@@ -175,8 +179,8 @@ TEST_F(DynamicLinksPluginLongLink, LongURLForEachOptionSet) {
     std::string before = output.text();
     auto call = makeCall("createDynamicLink", c.options);
     plugin->createDynamicLink(call);
-    EXPECT_THAT(entries(), ElementsAre("out: The long URL is: " + c.longURL,
-                                       "resolve " + json{{"value", c.longURL}}.dump()));
+    EXPECT_THAT(entries(),
+                ElementsAre("out: The long URL is: " + c.longURL, "resolve " + json{{"value", c.longURL}}.dump()));
     EXPECT_EQ(output.text().substr(before.size()), "The long URL is: " + c.longURL + "\n");
     EXPECT_TRUE(call->isAnswered());
   }

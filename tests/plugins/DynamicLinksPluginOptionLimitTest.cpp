@@ -10,8 +10,8 @@
 namespace plugin_tests {
 namespace {
 
-using ::testing::IsEmpty;
 using nlohmann::json;
+using ::testing::IsEmpty;
 
 class DynamicLinksPluginOptionLimits : public DynamicLinksPluginTest {
  protected:
@@ -74,8 +74,8 @@ std::vector<LimitCase> limitCases() {
       {"uri an object", with({{"uri", {{"href", "https://example.com/page"}}}}), "uri"},
       {"uri not a URL", with({{"uri", "not a url"}}), "uri"},
       {"uri empty", with({{"uri", ""}}), "uri"},
-      {"uri in another case only", json{{"URI", "https://example.com/page"}, {"domainUriPrefix", "https://korvane.page.link"}},
-       "uri"},
+      {"uri in another case only",
+       json{{"URI", "https://example.com/page"}, {"domainUriPrefix", "https://korvane.page.link"}}, "uri"},
       {"everything missing", json::object(), "uri"},
       {"prefix missing", without("domainUriPrefix"), "domainUriPrefix"},
       {"prefix a number", with({{"domainUriPrefix", 7}}), "domainUriPrefix"},
@@ -100,7 +100,8 @@ std::vector<LimitCase> limitCases() {
        "androidParameters.packageName"},
       {"android package name null", with({{"androidParameters", {{"packageName", nullptr}}}}),
        "androidParameters.packageName"},
-      {"android minimum version as text", with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", "12"}}}}),
+      {"android minimum version as text",
+       with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", "12"}}}}),
        "androidParameters.minimumVersion"},
       {"android minimum version with a fraction",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 12.5}}}}),
@@ -117,8 +118,7 @@ std::vector<LimitCase> limitCases() {
       {"android minimum version below the range",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", -1e19}}}}),
        "androidParameters.minimumVersion"},
-      {"android minimum version huge",
-       with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 1e300}}}}),
+      {"android minimum version huge", with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 1e300}}}}),
        "androidParameters.minimumVersion"},
       {"android minimum version null",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", nullptr}}}}),
@@ -158,8 +158,8 @@ std::vector<LimitCase> limitCases() {
       {"prefix broken and android broken",
        with({{"domainUriPrefix", "http://korvane.page.link"}, {"androidParameters", {{"minimumVersion", 1}}}}),
        "domainUriPrefix"},
-      {"uri not a URL and android broken",
-       with({{"uri", "not a url"}, {"androidParameters", {{"minimumVersion", 1}}}}), "uri"},
+      {"uri not a URL and android broken", with({{"uri", "not a url"}, {"androidParameters", {{"minimumVersion", 1}}}}),
+       "uri"},
       {"uri not a URL and prefix not https", with({{"uri", "not a url"}, {"domainUriPrefix", "http://x"}}), "uri"},
       {"uri and prefix missing", json{{"other", 1}}, "uri"},
   };

@@ -13,9 +13,9 @@
 namespace plugin_tests {
 namespace {
 
+using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using nlohmann::json;
 
 const std::string kLong = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fpage";
 const json kOptions = {{"uri", "https://example.com/page"}, {"domainUriPrefix", "https://korvane.page.link"}};
@@ -40,12 +40,10 @@ TEST_F(DynamicLinksPluginShortLink, TheLongURLIsWrittenBeforeTheShorteningIsRequ
 }
 
 TEST_F(DynamicLinksPluginShortLink, TheShorteningRequestCarriesTheGroups) {
-  plugin->createDynamicShortLink(makeCall(
-      "createDynamicShortLink",
-      {{"uri", "https://example.com/page"},
-       {"domainUriPrefix", "https://korvane.page.link"},
-       {"androidParameters", {{"packageName", "p"}}},
-       {"socialMeta", {{"title", "t"}}}}));
+  plugin->createDynamicShortLink(makeCall("createDynamicShortLink", {{"uri", "https://example.com/page"},
+                                                                     {"domainUriPrefix", "https://korvane.page.link"},
+                                                                     {"androidParameters", {{"packageName", "p"}}},
+                                                                     {"socialMeta", {{"title", "t"}}}}));
   EXPECT_THAT(entries(), ElementsAre("out: The long URL is: " + kLong + "&apn=p&st=t",
                                      "dynamicLinks.shorten " + kLong + "&apn=p&st=t"));
 }
@@ -63,20 +61,36 @@ TEST_F(DynamicLinksPluginShortLink, CompletionOutcomes) {
   const foundation::Error failure(dynamiclinks::DynamicLinksErrorDomain, 400, "Shortening failed");
   const std::string rejection = "reject Unable to create link code=none error=none data=null";
   const std::vector<ShortenCase> cases = {
-      {"a short URL and no error", url(shortText), std::nullopt, std::nullopt,
+      {"a short URL and no error",
+       url(shortText),
+       std::nullopt,
+       std::nullopt,
        {"out: The short URL is: " + shortText, "resolve " + json{{"value", shortText}}.dump()}},
-      {"a short URL with warnings", url(shortText),
-       std::vector<std::string>{"No iOS parameters", "No Android parameters"}, std::nullopt,
+      {"a short URL with warnings",
+       url(shortText),
+       std::vector<std::string>{"No iOS parameters", "No Android parameters"},
+       std::nullopt,
        {"out: The short URL is: " + shortText, "resolve " + json{{"value", shortText}}.dump()}},
-      {"a short URL with an error", url(shortText), std::nullopt, failure,
+      {"a short URL with an error",
+       url(shortText),
+       std::nullopt,
+       failure,
        {"out: createDynamicShortLink -> error: Optional(\"Shortening failed\")", rejection}},
-      {"an error alone", std::nullopt, std::vector<std::string>{"No iOS parameters"}, failure,
+      {"an error alone",
+       std::nullopt,
+       std::vector<std::string>{"No iOS parameters"},
+       failure,
        {"out: createDynamicShortLink -> error: Optional(\"Shortening failed\")", rejection}},
-      {"an error with a description to escape", std::nullopt, std::nullopt,
+      {"an error with a description to escape",
+       std::nullopt,
+       std::nullopt,
        foundation::Error("d", 1, "bad \"prefix\"\n\\here"),
        {"out: createDynamicShortLink -> error: Optional(\"bad \\\"prefix\\\"\\n\\\\here\")", rejection}},
       {"neither", std::nullopt, std::nullopt, std::nullopt, {"out: createDynamicShortLink -> error: nil", rejection}},
-      {"neither, with warnings", std::nullopt, std::vector<std::string>{"No iOS parameters"}, std::nullopt,
+      {"neither, with warnings",
+       std::nullopt,
+       std::vector<std::string>{"No iOS parameters"},
+       std::nullopt,
        {"out: createDynamicShortLink -> error: nil", rejection}},
   };
   for (const auto& c : cases) {
@@ -181,8 +195,8 @@ TEST_F(DynamicLinksPluginShortLink, ACompletionOnAnotherThreadAnswersOnThatThrea
 using DynamicLinksPluginShortLinkEmbedded = DynamicLinksPluginTest;
 
 TEST_F(DynamicLinksPluginShortLinkEmbedded, ADomainThatIsNotAssociatedIsRejected) {
-  plugin->createDynamicShortLink(
-      makeCall("createDynamicShortLink", {{"uri", "https://example.com/page"}, {"domainUriPrefix", "https://example.com"}}));
+  plugin->createDynamicShortLink(makeCall(
+      "createDynamicShortLink", {{"uri", "https://example.com/page"}, {"domainUriPrefix", "https://example.com"}}));
   foundation::WorkQueue::platform().waitUntilIdle();
   EXPECT_THAT(entries(),
               ElementsAre("out: The long URL is: https://example.com/?link=https%3A%2F%2Fexample.com%2Fpage",

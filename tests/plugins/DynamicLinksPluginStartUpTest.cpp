@@ -123,8 +123,8 @@ TEST_F(DynamicLinksPluginStartUp, CreationHandsBridgeIdAndNameToTheBaseUnchanged
 TEST_F(DynamicLinksPluginStartUp, CreationCallsNoSdkAndRegistersNothing) {
   support::RecordingFirebase firebase(trace);
   support::RecordingDynamicLinks links(trace);
-  auto withBridge = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin",
-                                                                             "DynamicLinksPlugin");
+  auto withBridge =
+      std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
   auto bare = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>();
   postBoth();
   EXPECT_THAT(entries(), IsEmpty());

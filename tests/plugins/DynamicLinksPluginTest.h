@@ -33,8 +33,7 @@ namespace plugin_tests {
 class RecordingWebContent final : public bridge::WebContent {
  public:
   explicit RecordingWebContent(support::Trace& trace) : trace_(trace) {}
-  void receiveEvent(const std::string& pluginName, const std::string& eventName,
-                    const nlohmann::json& data) override {
+  void receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) override {
     {
       std::lock_guard lock(mutex_);
       pluginNames_.push_back(pluginName);

@@ -37,8 +37,8 @@ TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndK
   support::CapturedOutput output;
   RecordingWebContent web;
   auto bridge = std::make_shared<bridge::Bridge>(web);
-  auto plugin = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin",
-                                                                          "DynamicLinksPlugin");
+  auto plugin =
+      std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
   std::atomic<int> running{workers};
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
@@ -54,8 +54,8 @@ TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndK
   while (running > 0) {
     plugin->addEventListener("deepLinkOpen");
     std::this_thread::yield();
-    plugin->removeAllListeners(std::make_shared<bridge::PluginCall>("removeAllListeners", nlohmann::json::object(),
-                                                                    nullptr));
+    plugin->removeAllListeners(
+        std::make_shared<bridge::PluginCall>("removeAllListeners", nlohmann::json::object(), nullptr));
   }
   for (auto& t : threads) t.join();
   plugin->addEventListener("deepLinkOpen");  // takes whatever is still held

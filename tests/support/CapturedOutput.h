@@ -14,8 +14,7 @@ namespace support {
 
 class CapturedOutput final : public foundation::OutputSink {
  public:
-  explicit CapturedOutput(Trace* trace = nullptr,
-                          foundation::Stream stream = foundation::Stream::standardOutput);
+  explicit CapturedOutput(Trace* trace = nullptr, foundation::Stream stream = foundation::Stream::standardOutput);
   ~CapturedOutput() override;
 
   void write(std::string_view line) override;

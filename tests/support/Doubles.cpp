@@ -120,8 +120,8 @@ void RecordingTracking::answerNext(tracking::ATTrackingManagerAuthorizationStatu
 
 RecordingProxy::RecordingProxy(Trace& trace) : trace_(trace) {}
 
-bool RecordingProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&,
-                                               const foundation::URL& url, const uikit::OpenURLOptions& options) {
+bool RecordingProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&, const foundation::URL& url,
+                                               const uikit::OpenURLOptions& options) {
   trace_.add("proxy.openURL url=" + url.absoluteString() + " options=" + foundation::Value(options).debugDescription());
   optionsSeen = options;
   return openURLAnswer;
