@@ -14,11 +14,11 @@ Plugin::~Plugin() = default;
 
 void Plugin::load() {}
 
-void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed) {
+void Plugin::notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed) {
   std::unique_lock lock(mutex_);
   auto it = listeners_.find(eventName);
   if (it == listeners_.end() || it->second == 0) {
-    if (retainUntilConsumed) retained_[eventName].push_back(data);
+    if (retainUntilConsumed) retained_[eventName].push_back(std::move(data));
     lock.unlock();
     if (foundation::verboseLogEnabled()) {
       foundation::logVerbose("bridge: " + pluginName_ + " event " + eventName +
@@ -26,7 +26,8 @@ void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json&
     }
     return;
   }
-  for (std::size_t i = 0; i < it->second; ++i) outbox_.push_back(Delivery{eventName, data});
+  for (std::size_t i = 1; i < it->second; ++i) outbox_.push_back(Delivery{eventName, data});
+  outbox_.push_back(Delivery{eventName, std::move(data)});
   drain(lock);
 }
 

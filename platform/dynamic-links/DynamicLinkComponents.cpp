@@ -20,8 +20,12 @@ class QueryWriter {
     first_ = false;
     out_.append(name);
     out_.push_back('=');
+    // Encoded in place: one growth of the buffer, no text of its own.
     boost::urls::encoding_opts upperCase;
-    out_.append(boost::urls::encode(value, boost::urls::unreserved_chars, upperCase));
+    size_t start = out_.size();
+    size_t size = boost::urls::encoded_size(value, boost::urls::unreserved_chars, upperCase);
+    out_.resize(start + size);
+    boost::urls::encode(out_.data() + start, size, value, boost::urls::unreserved_chars, upperCase);
   }
   void addIfSet(std::string_view name, const OptionalText& value) {
     if (value) add(name, *value);
@@ -38,7 +42,7 @@ class QueryWriter {
 }  // namespace
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
-    foundation::URL link, std::string domainURIPrefix) {
+    const foundation::URL& link, std::string domainURIPrefix) {
   auto prefix = foundation::URL::fromString(domainURIPrefix);
   bool usable = prefix && prefix->parts().has_scheme() &&
                 boost::urls::grammar::ci_is_equal(prefix->parts().scheme(), "https") &&
@@ -49,7 +53,7 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
                            (usable ? "" : ": refused, the prefix is no https URL with a host"));
   }
   if (!usable) return nullptr;
-  return std::shared_ptr<DynamicLinkComponents>(new DynamicLinkComponents(std::move(link), std::move(domainURIPrefix)));
+  return std::shared_ptr<DynamicLinkComponents>(new DynamicLinkComponents(link, std::move(domainURIPrefix)));
 }
 
 OptionalURL DynamicLinkComponents::url() const {
@@ -88,7 +92,9 @@ OptionalURL DynamicLinkComponents::url() const {
     query.addIfSet("sd", social_->descriptionText());
     query.addIfSet("si", social_->imageURL());
   }
-  return foundation::URL::fromString(out);
+  // The prefix was checked to be an absolute URL without query or fragment, and every name and
+  // value after it is unreserved or percent-encoded, so the text is a URL by construction.
+  return foundation::URL::fromComposedString(std::move(out));
 }
 
 void DynamicLinkComponents::shortenWithCompletion(ShortenCompletion completion) const {

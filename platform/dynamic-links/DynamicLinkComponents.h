@@ -114,7 +114,7 @@ using ShortenCompletion = std::function<void(OptionalURL shortURL, std::optional
 class DynamicLinkComponents {
  public:
   // None unless the prefix is an absolute https URL with a host and no query or fragment.
-  static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(foundation::URL link,
+  static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(const foundation::URL& link,
                                                                                   std::string domainURIPrefix);
 
   const foundation::URL& link() const { return link_; }
@@ -144,8 +144,8 @@ class DynamicLinkComponents {
   void shortenWithCompletion(ShortenCompletion completion) const;
 
  private:
-  DynamicLinkComponents(foundation::URL link, std::string domainURIPrefix)
-      : link_(std::move(link)), domainURIPrefix_(std::move(domainURIPrefix)) {}
+  DynamicLinkComponents(const foundation::URL& link, std::string domainURIPrefix)
+      : link_(link), domainURIPrefix_(std::move(domainURIPrefix)) {}
 
   foundation::URL link_;
   std::string domainURIPrefix_;

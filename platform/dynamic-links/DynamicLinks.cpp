@@ -110,7 +110,7 @@ void EmbeddedDynamicLinks::performDiagnosticsWithCompletion(DiagnosticsCompletio
   std::ostringstream report;
   report << "dynamic links diagnostics: custom URL scheme \"" << foundation::Bundle::main().customURLScheme()
          << "\"; associated domains:";
-  const auto domains = foundation::Bundle::main().associatedDomains();
+  const auto& domains = foundation::Bundle::main().associatedDomains();
   if (domains.empty()) report << " none";
   for (size_t i = 0; i < domains.size(); ++i) report << (i == 0 ? " " : ", ") << domains[i];
   foundation::printDiagnostic(report.str());

@@ -32,8 +32,9 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
                                                      const std::optional<std::string>& sourceApplication,
                                                      const std::optional<foundation::Value>& annotation) override {
     // The SDK claims the URLs of its own login and sharing round trips: scheme "fb<app id>".
-    const std::string ownScheme = "fb" + foundation::Bundle::main().facebookAppID();
-    bool claimed = boost::urls::grammar::ci_is_equal(url.parts().scheme(), ownScheme);
+    std::string_view scheme = url.parts().scheme();
+    bool claimed = scheme.size() > 2 && boost::urls::grammar::ci_is_equal(scheme.substr(0, 2), "fb") &&
+                   boost::urls::grammar::ci_is_equal(scheme.substr(2), foundation::Bundle::main().facebookAppID());
     if (foundation::verboseLogEnabled()) {
       verbose("open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
               " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +

@@ -34,6 +34,8 @@ Bundle& Bundle::main() {
   return bundle;
 }
 
+Bundle::Bundle() : settings_(settingsFrom(nlohmann::json::object())) {}
+
 std::optional<std::uint64_t> Bundle::trackingStatusNamed(std::string_view name) {
   for (const auto& [statusName, value] : trackingStatuses) {
     if (statusName == name) return value;
@@ -67,49 +69,21 @@ void Bundle::set(const nlohmann::json& info) {
         "\"trackingAuthorization\" must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
         "non-negative whole number");
   }
-  std::lock_guard lock(mutex_);
-  info_ = info;
+  settings_ = settingsFrom(info);
 }
 
-std::string Bundle::bundleIdentifier() const {
-  std::lock_guard lock(mutex_);
-  return info_.value("bundleIdentifier", std::string("com.korvane.app"));
-}
-
-std::string Bundle::customURLScheme() const {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto it = info_.find("customURLScheme"); it != info_.end()) return it->get<std::string>();
+Bundle::Settings Bundle::settingsFrom(const nlohmann::json& info) {
+  Settings settings;
+  settings.bundleIdentifier = info.value("bundleIdentifier", std::string("com.korvane.app"));
+  settings.customURLScheme = info.value("customURLScheme", settings.bundleIdentifier);
+  settings.associatedDomains = info.value("associatedDomains", std::vector<std::string>{"korvane.page.link"});
+  settings.facebookAutoLogAppEventsEnabled = info.value("FacebookAutoLogAppEventsEnabled", true);
+  settings.facebookAppID = info.value("FacebookAppID", std::string(KORVANE_FACEBOOK_APP_ID));
+  if (auto it = info.find("trackingAuthorization"); it != info.end()) {
+    settings.trackingAuthorization = *trackingStatusFrom(*it);
   }
-  return bundleIdentifier();
-}
-
-std::vector<std::string> Bundle::associatedDomains() const {
-  std::lock_guard lock(mutex_);
-  if (auto it = info_.find("associatedDomains"); it != info_.end()) return it->get<std::vector<std::string>>();
-  return {"korvane.page.link"};
-}
-
-bool Bundle::facebookAutoLogAppEventsEnabled() const {
-  std::lock_guard lock(mutex_);
-  return info_.value("FacebookAutoLogAppEventsEnabled", true);
-}
-
-std::string Bundle::facebookAppID() const {
-  std::lock_guard lock(mutex_);
-  return info_.value("FacebookAppID", std::string(KORVANE_FACEBOOK_APP_ID));
-}
-
-std::uint64_t Bundle::trackingAuthorization() const {
-  std::lock_guard lock(mutex_);
-  if (auto it = info_.find("trackingAuthorization"); it != info_.end()) return *trackingStatusFrom(*it);
-  return 0;
-}
-
-std::optional<std::uint64_t> Bundle::shortLinkSeed() const {
-  std::lock_guard lock(mutex_);
-  if (auto it = info_.find("shortLinkSeed"); it != info_.end()) return it->get<std::uint64_t>();
-  return std::nullopt;
+  if (auto it = info.find("shortLinkSeed"); it != info.end()) settings.shortLinkSeed = it->get<std::uint64_t>();
+  return settings;
 }
 
 }  // namespace foundation

@@ -1,11 +1,11 @@
 // The app bundle's settings, as the SDKs read them from the bundle on a phone. The host sets
 // them once from its --info file before the app launches; every stand-in reads them.
 //
-// Threads: set() before any other thread reads; the getters from any thread.
+// Threads: set() before any other thread reads (the host does so before launch); the getters
+// from any thread.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,20 +18,21 @@ class Bundle {
  public:
   static Bundle& main();
 
-  // Replaces the settings. REQUIRES: `info` is an object. Throws std::invalid_argument naming
-  // the key when a known key holds a value of the wrong kind.
+  // Replaces the settings; keys it does not hold take their defaults. REQUIRES: `info` is an
+  // object. Throws std::invalid_argument naming the key when a known key holds a value of the
+  // wrong kind; the settings are then left as they were.
   void set(const nlohmann::json& info);
 
-  std::string bundleIdentifier() const;
-  std::string customURLScheme() const;
-  std::vector<std::string> associatedDomains() const;
-  bool facebookAutoLogAppEventsEnabled() const;
-  std::string facebookAppID() const;
+  const std::string& bundleIdentifier() const { return settings_.bundleIdentifier; }
+  const std::string& customURLScheme() const { return settings_.customURLScheme; }
+  const std::vector<std::string>& associatedDomains() const { return settings_.associatedDomains; }
+  bool facebookAutoLogAppEventsEnabled() const { return settings_.facebookAutoLogAppEventsEnabled; }
+  const std::string& facebookAppID() const { return settings_.facebookAppID; }
   // The tracking status the platform answers, as its number (0 to 3 are the named ones).
-  std::uint64_t trackingAuthorization() const;
+  std::uint64_t trackingAuthorization() const { return settings_.trackingAuthorization; }
   // A fixed seed for the short-link suffixes, so that a scenario can name the short link it
   // will be given; none: a different sequence each run.
-  std::optional<std::uint64_t> shortLinkSeed() const;
+  const std::optional<std::uint64_t>& shortLinkSeed() const { return settings_.shortLinkSeed; }
 
   // Maps a status name ("authorized", "denied", "restricted", "notDetermined") to its number.
   static std::optional<std::uint64_t> trackingStatusNamed(std::string_view name);
@@ -39,8 +40,20 @@ class Bundle {
   static std::optional<std::uint64_t> trackingStatusFrom(const nlohmann::json& value);
 
  private:
-  mutable std::mutex mutex_;
-  nlohmann::json info_ = nlohmann::json::object();
+  // Read once from the info, so that the services' hot paths only look a field up.
+  struct Settings {
+    std::string bundleIdentifier;
+    std::string customURLScheme;
+    std::vector<std::string> associatedDomains;
+    bool facebookAutoLogAppEventsEnabled = true;
+    std::string facebookAppID;
+    std::uint64_t trackingAuthorization = 0;
+    std::optional<std::uint64_t> shortLinkSeed;
+  };
+  static Settings settingsFrom(const nlohmann::json& info);
+
+  Bundle();
+  Settings settings_;
 };
 
 }  // namespace foundation

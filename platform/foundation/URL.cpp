@@ -1,17 +1,31 @@
 #include "foundation/URL.h"
 
 #include <boost/url/parse.hpp>
+#include <cassert>
 
 namespace foundation {
 
 std::optional<URL> URL::fromString(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  auto parsed = std::make_shared<Parsed>(text);
+  auto parsed = std::make_shared<Parsed>(std::string(text), false);
   // Parsed from the copy, so that the parts point into the text the URL keeps.
   auto parts = boost::urls::parse_uri_reference(parsed->text);
   if (!parts) return std::nullopt;
   parsed->parts = *parts;
   return URL(std::move(parsed));
+}
+
+URL URL::fromComposedString(std::string text) {
+  assert(!text.empty() && boost::urls::parse_uri_reference(text));
+  return URL(std::make_shared<Parsed>(std::move(text), true));
+}
+
+boost::urls::url_view URL::parts() const {
+  if (parsed_->lazy) {
+    std::call_once(parsed_->once,
+                   [parsed = parsed_.get()] { parsed->parts = *boost::urls::parse_uri_reference(parsed->text); });
+  }
+  return parsed_->parts;
 }
 
 }  // namespace foundation

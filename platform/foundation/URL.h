@@ -7,6 +7,7 @@
 
 #include <boost/url/url_view.hpp>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,31 +18,32 @@ class URL {
  public:
   // None for text that is not a URI reference, and for empty text.
   static std::optional<URL> fromString(std::string_view text);
+  // For text that this process put together from parts it had already checked, and that is a
+  // URI reference by construction (a long dynamic link): taken without a second parse, which
+  // waits until parts() is first asked for. REQUIRES: `text` is a non-empty URI reference.
+  static URL fromComposedString(std::string text);
 
-  // A moved-from URL still holds its text: moving shares, as copying does.
+  // No move operations: moving copies, so that a moved-from URL still holds its text.
   URL(const URL&) = default;
-  URL(URL&& other) noexcept : parsed_(other.parsed_) {}
   URL& operator=(const URL&) = default;
-  URL& operator=(URL&& other) noexcept {
-    parsed_ = other.parsed_;
-    return *this;
-  }
 
   // There are no base URLs here, so both texts are the URL as it was written.
   const std::string& absoluteString() const { return parsed_->text; }
   const std::string& description() const { return parsed_->text; }
 
   // The parts, for the stand-ins that look inside a URL. Valid while this URL lives.
-  boost::urls::url_view parts() const { return parsed_->parts; }
+  boost::urls::url_view parts() const;
 
   friend bool operator==(const URL& a, const URL& b) { return a.parsed_->text == b.parsed_->text; }
 
  private:
   // Never moved once made, so the parts keep pointing into the text.
   struct Parsed {
-    explicit Parsed(std::string_view t) : text(t) {}
+    Parsed(std::string t, bool l) : text(std::move(t)), lazy(l) {}
     const std::string text;
-    boost::urls::url_view parts;
+    const bool lazy;  // parts are parsed on first use, under `once`
+    mutable std::once_flag once;
+    mutable boost::urls::url_view parts;
   };
   explicit URL(std::shared_ptr<const Parsed> parsed) : parsed_(std::move(parsed)) {}
   std::shared_ptr<const Parsed> parsed_;  // never null

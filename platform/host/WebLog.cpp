@@ -9,23 +9,91 @@ std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Appends `text` as a JSON string. Names and messages are mostly plain ASCII, which needs no
+// escaping; anything else goes through the JSON library.
+void appendText(std::string& out, std::string_view text) {
+  bool plain = true;
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    plain = plain && u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+  }
+  if (plain) {
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+  } else {
+    out.append(dump(nlohmann::json(text)));
+  }
+}
+
+// Appends `value` as dump() writes it. Events and answers are small objects of text, for which
+// setting up the library's serializer costs more than the writing; other kinds go through it.
+void appendJSON(std::string& out, const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      out.push_back('{');
+      const char* separator = "";
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        out.append(separator);
+        appendText(out, it.key());
+        out.push_back(':');
+        appendJSON(out, it.value());
+        separator = ",";
+      }
+      out.push_back('}');
+      break;
+    }
+    case nlohmann::json::value_t::array: {
+      out.push_back('[');
+      const char* separator = "";
+      for (const auto& element : value) {
+        out.append(separator);
+        appendJSON(out, element);
+        separator = ",";
+      }
+      out.push_back(']');
+      break;
+    }
+    case nlohmann::json::value_t::string:
+      appendText(out, value.get_ref<const std::string&>());
+      break;
+    default:
+      out.append(dump(value));
+  }
+}
+
 }  // namespace
 
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
-  write("{\"event\":{\"plugin\":" + dump(pluginName) + ",\"event\":" + dump(eventName) + ",\"data\":" + dump(data) +
-        "}}");
+  std::string line = R"({"event":{"plugin":)";
+  appendText(line, pluginName);
+  line.append(R"(,"event":)");
+  appendText(line, eventName);
+  line.append(R"(,"data":)");
+  appendJSON(line, data);
+  line.append("}}");
+  write(std::move(line));
 }
 
 void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer) {
   if (const auto* data = std::get_if<nlohmann::json>(&answer)) {
-    write("{\"resolve\":{\"id\":" + std::to_string(callId) + ",\"data\":" + dump(*data) + "}}");
+    std::string line = R"({"resolve":{"id":)" + std::to_string(callId) + R"(,"data":)";
+    appendJSON(line, *data);
+    write(line + "}}");
     return;
   }
   const auto& rejection = std::get<bridge::CallRejection>(answer);
-  std::string line = "{\"reject\":{\"id\":" + std::to_string(callId) + ",\"message\":" + dump(rejection.message);
-  if (rejection.code) line += ",\"code\":" + dump(*rejection.code);
-  if (!rejection.data.is_null()) line += ",\"data\":" + dump(rejection.data);
+  std::string line = R"({"reject":{"id":)" + std::to_string(callId) + R"(,"message":)";
+  appendText(line, rejection.message);
+  if (rejection.code) {
+    line.append(R"(,"code":)");
+    appendText(line, *rejection.code);
+  }
+  if (!rejection.data.is_null()) {
+    line.append(R"(,"data":)");
+    appendJSON(line, rejection.data);
+  }
   write(line + "}}");
 }
 

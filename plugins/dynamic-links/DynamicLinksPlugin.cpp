@@ -198,7 +198,9 @@ void DynamicLinksPlugin::handleLink(const dynamiclinks::DynamicLink& dynamicLink
     return;
   }
   foundation::print("DynamicLinksPlugin.handleLink() - url: " + url->absoluteString());
-  notifyListeners("deepLinkOpen", {{"url", url->absoluteString()}}, true);
+  nlohmann::json data = nlohmann::json::object();
+  data.emplace("url", url->absoluteString());
+  notifyListeners("deepLinkOpen", std::move(data), true);
 }
 
 std::shared_ptr<DynamicLinksPlugin> DynamicLinksPlugin::sharedSelf() {

@@ -198,7 +198,7 @@ std::variant<LongLink, OptionError> buildLongLink(const bridge::PluginCall& call
   }
   auto longURL = components->url();
   if (!longURL) return OptionError{"domainUriPrefix", "gives no long URL"};
-  return LongLink{std::move(components), std::move(*longURL)};
+  return LongLink{std::move(components), *longURL};
 }
 
 void rejectInvalidOption(bridge::PluginCall& call, const OptionError& error) {

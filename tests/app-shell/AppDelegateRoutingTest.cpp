@@ -294,7 +294,7 @@ TEST(AppDelegate, SystemRestorationHandlerLivesExactlyAsLongAsTheProxyKeepsTheFo
   {
     auto held = std::make_shared<int>(0);
     token = held;
-    uikit::RestorationHandler system = [held](std::optional<uikit::RestorableObjects>) { ++*held; };
+    uikit::RestorationHandler system = [held](const std::optional<uikit::RestorableObjects>&) { ++*held; };
     h.delegate->applicationContinueUserActivityRestorationHandler(
         h.application, browsingActivity("https://korvane.page.link/abc"), system);
   }
@@ -315,7 +315,7 @@ TEST(AppDelegate, SystemRestorationHandlerDroppedUncalledIsNeverCalled) {
   {
     auto held = std::make_shared<int>(0);
     token = held;
-    uikit::RestorationHandler system = [held, &calls](std::optional<uikit::RestorableObjects>) { ++calls; };
+    uikit::RestorationHandler system = [held, &calls](const std::optional<uikit::RestorableObjects>&) { ++calls; };
     h.delegate->applicationContinueUserActivityRestorationHandler(
         h.application, browsingActivity("https://korvane.page.link/abc"), system);
   }

@@ -349,6 +349,7 @@ TEST_F(DynamicLinksPluginIncomingLinks, CompletionsOnSeveralThreadsAtOnceEachGiv
   ASSERT_EQ(completions.size(), static_cast<std::size_t>(kThreads));
   trace.clear();
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(kThreads));
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&completions, i, this] {
       completions[static_cast<std::size_t>(i)](linkTo("https://example.com/" + std::to_string(i)), std::nullopt);

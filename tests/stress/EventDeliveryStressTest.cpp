@@ -41,6 +41,7 @@ TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndK
       std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
   std::atomic<int> running{workers};
   std::vector<std::thread> threads;
+  threads.reserve(workers);
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
       for (int n = 0; n < linksPerWorker; ++n) {

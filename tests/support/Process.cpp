@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,9 +18,9 @@ namespace support {
 
 std::string temporaryPath(const std::string& name) {
   static std::atomic<int> counter{0};
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/korvane-test-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + name;
+  return (std::filesystem::temp_directory_path() /
+          ("korvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name))
+      .string();
 }
 
 std::string writeTemporaryFile(const std::string& name, const std::string& text) {
@@ -44,6 +45,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
