@@ -47,9 +47,14 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
 class EmbeddedSettings final : public Settings {
  public:
   bool isAutoLogAppEventsEnabled() override {
-    std::lock_guard lock(mutex_);
-    if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
-    return *autoLog_;
+    bool enabled = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
+      enabled = *autoLog_;
+    }
+    verbose(std::string("read auto-log app events: ") + (enabled ? "on" : "off"));
+    return enabled;
   }
   void setAutoLogAppEventsEnabled(bool enabled) override {
     verbose(std::string("set auto-log app events ") + (enabled ? "on" : "off"));

@@ -11,16 +11,28 @@ namespace {
 class EmbeddedFirebaseService final : public FirebaseService {
  public:
   void configure() override {
-    std::lock_guard lock(mutex_);
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose(app_ ? "firebase: configure (default app already there)"
-                                  : "firebase: configure default app");
+    bool existed = false;
+    {
+      std::lock_guard lock(mutex_);
+      existed = app_ != nullptr;
+      if (!existed) app_ = std::make_shared<FirebaseApp>("__FIRAPP_DEFAULT");
     }
-    if (!app_) app_ = std::make_shared<FirebaseApp>("__FIRAPP_DEFAULT");
+    if (foundation::verboseLogEnabled()) {
+      foundation::logVerbose(existed ? "firebase: configure (default app already there)"
+                                     : "firebase: configure default app");
+    }
   }
   std::shared_ptr<FirebaseApp> defaultApp() override {
-    std::lock_guard lock(mutex_);
-    return app_;
+    std::shared_ptr<FirebaseApp> app;
+    {
+      std::lock_guard lock(mutex_);
+      app = app_;
+    }
+    if (foundation::verboseLogEnabled()) {
+      foundation::logVerbose(app ? "firebase: default app asked for: there is one"
+                                 : "firebase: default app asked for: none");
+    }
+    return app;
   }
 
  private:
