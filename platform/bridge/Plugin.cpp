@@ -60,10 +60,12 @@ void Plugin::drain(std::unique_lock<std::mutex>& lock) {
   draining_ = true;
   auto bridge = bridge_.lock();
   while (!outbox_.empty()) {
-    Delivery delivery = std::move(outbox_.front());
-    outbox_.pop_front();
+    delivering_.swap(outbox_);
     lock.unlock();
-    if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+    for (const Delivery& delivery : delivering_) {
+      if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+    }
+    delivering_.clear();
     lock.lock();
   }
   draining_ = false;

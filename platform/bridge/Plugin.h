@@ -74,8 +74,11 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t, std::less<>> listeners_;  // event name -> number of listeners
   std::map<std::string, std::deque<nlohmann::json>, std::less<>> retained_;
-  std::deque<Delivery> outbox_;
+  std::vector<Delivery> outbox_;  // queued, in order
   bool draining_ = false;
+  // What the delivering thread is handing over; touched only by it, outside the lock. Kept
+  // between rounds so that its storage is reused.
+  std::vector<Delivery> delivering_;
 };
 
 // A web method of a plugin class, as the object runtime finds it by name.

@@ -55,16 +55,25 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
                 boost::urls::grammar::ci_is_equal(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
                 parts.has_authority() && parts.encoded_host() == "google" &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
+  // One pass over the query finds both whether it holds a pair and the first deep link.
   bool hasPair = false;
+  std::optional<boost::urls::pct_string_view> encodedDeepLink;
   if (isLink && hasParams(parts)) {
-    for (const auto& param : parts.encoded_params()) hasPair = hasPair || (param.has_value && !param.key.empty());
+    for (const auto& param : parts.encoded_params()) {
+      if (!param.has_value) continue;
+      hasPair = hasPair || !param.key.empty();
+      if (!encodedDeepLink && param.key == "deep_link_id") encodedDeepLink = param.value;
+    }
   }
   if (!isLink || !hasPair) {
     if (foundation::verboseLogEnabled()) verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
     return nullptr;
   }
   std::optional<foundation::URL> deepLink;
-  if (auto value = queryValue(parts, "deep_link_id")) deepLink = foundation::URL::fromString(*value);
+  if (encodedDeepLink) {
+    boost::urls::encoding_opts plain;  // '+' stays '+'
+    deepLink = foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
+  }
   // Every opened link comes this way: the message is not put together for nobody.
   if (foundation::verboseLogEnabled()) {
     verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +

@@ -1,6 +1,7 @@
 #include "foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <utility>
 
 #include "foundation/VerboseLog.h"
@@ -25,7 +26,7 @@ void NotificationCenter::post(const Notification& notification) {
                (notification.object ? " object " + notification.object->debugDescription() : " without object"));
   }
   // Each recipient is kept alive by its strong reference for the length of its call.
-  std::vector<std::pair<std::shared_ptr<void>, Call>> recipients;
+  boost::container::small_vector<std::pair<std::shared_ptr<void>, Call>, 4> recipients;
   {
     std::lock_guard lock(mutex_);
     bool anyExpired = false;

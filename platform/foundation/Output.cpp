@@ -46,9 +46,10 @@ std::atomic<OutputSink*>& slot(Stream stream) {
 }
 
 void emit(Stream stream, std::string_view message) {
-  std::string line;
-  line.reserve(message.size() + 1);
-  line.append(message);
+  // Each thread reuses its own buffer, so a line costs no allocation once the buffer has grown.
+  // Sinks take the line during write() only.
+  thread_local std::string line;
+  line.assign(message);
   line.push_back('\n');
   OutputSink* sink = slot(stream).load(std::memory_order_acquire);
   (sink != nullptr ? *sink : descriptorSink(stream)).write(line);

@@ -11,13 +11,16 @@ std::string dump(const nlohmann::json& value) {
 
 // Appends `text` as a JSON string. Names and messages are mostly plain ASCII, which needs no
 // escaping; anything else goes through the JSON library.
-void appendText(std::string& out, std::string_view text) {
-  bool plain = true;
+bool isPlain(std::string_view text) {
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
-    plain = plain && u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+    if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
   }
-  if (plain) {
+  return true;
+}
+
+void appendText(std::string& out, std::string_view text) {
+  if (isPlain(text)) {
     out.push_back('"');
     out.append(text);
     out.push_back('"');
@@ -66,14 +69,16 @@ void appendJSON(std::string& out, const nlohmann::json& value) {
 
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
-  std::string line = R"({"event":{"plugin":)";
+  std::string line;
+  line.reserve(48 + pluginName.size() + eventName.size() + 64);
+  line.append(R"({"event":{"plugin":)");
   appendText(line, pluginName);
   line.append(R"(,"event":)");
   appendText(line, eventName);
   line.append(R"(,"data":)");
   appendJSON(line, data);
   line.append("}}");
-  write(std::move(line));
+  write(line);
 }
 
 void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer) {
@@ -97,10 +102,10 @@ void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer
   write(line + "}}");
 }
 
-void WebLog::write(std::string text) {
-  text.push_back('\n');
+void WebLog::write(std::string_view text) {
   std::lock_guard lock(mutex_);
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.put('\n');
   out_.flush();
 }
 

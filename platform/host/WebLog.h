@@ -25,7 +25,7 @@ class WebLog final : public bridge::WebContent {
   void receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer);
 
  private:
-  void write(std::string line);
+  void write(std::string_view line);
 
   std::mutex mutex_;
   std::ostream& out_;
