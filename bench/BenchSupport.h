@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bridge/Bridge.h"
+#include "foundation/Output.h"
 
 namespace bench {
 
@@ -45,6 +46,20 @@ class DiscardingStreamBuffer : public std::streambuf {
 class DiscardingStream final : private DiscardingStreamBuffer, public std::ostream {
  public:
   DiscardingStream() : std::ostream(static_cast<DiscardingStreamBuffer*>(this)) {}
+};
+
+// Standard output and standard error dropped for the benchmark's scope, so that the lines
+// the road writes cost their making but no terminal.
+class SilencedOutput {
+ public:
+  SilencedOutput() = default;
+  SilencedOutput(const SilencedOutput&) = delete;
+  SilencedOutput& operator=(const SilencedOutput&) = delete;
+
+ private:
+  foundation::DiscardingSink sink_;
+  foundation::ScopedOutputRedirect out_{foundation::Stream::standardOutput, sink_};
+  foundation::ScopedOutputRedirect err_{foundation::Stream::standardError, sink_};
 };
 
 }  // namespace bench

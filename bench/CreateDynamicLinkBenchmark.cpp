@@ -112,9 +112,7 @@ std::string referenceLongURL(const LinkValues& v) {
 }
 
 void CreateDynamicLink(benchmark::State& state) {
-  foundation::DiscardingSink sink;
-  foundation::ScopedOutputRedirect out(foundation::Stream::standardOutput, sink);
-  foundation::ScopedOutputRedirect err(foundation::Stream::standardError, sink);
+  bench::SilencedOutput silenced;
 
   bench::DiscardingWebContent web;
   auto bridge = std::make_shared<bridge::Bridge>(web);

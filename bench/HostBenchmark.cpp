@@ -32,9 +32,7 @@ const std::string& scenario() {
 }
 
 void Host(benchmark::State& state) {
-  foundation::DiscardingSink sink;
-  foundation::ScopedOutputRedirect out(foundation::Stream::standardOutput, sink);
-  foundation::ScopedOutputRedirect err(foundation::Stream::standardError, sink);
+  bench::SilencedOutput silenced;
   bench::DiscardingStream webLog;
   const std::string& text = scenario();
   for (auto _ : state) {

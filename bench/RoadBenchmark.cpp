@@ -22,9 +22,7 @@
 namespace {
 
 void Road(benchmark::State& state) {
-  foundation::DiscardingSink sink;
-  foundation::ScopedOutputRedirect out(foundation::Stream::standardOutput, sink);
-  foundation::ScopedOutputRedirect err(foundation::Stream::standardError, sink);
+  bench::SilencedOutput silenced;
 
   auto application = std::make_shared<uikit::UIApplication>();
   auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");

@@ -74,7 +74,7 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     boost::urls::encoding_opts plain;  // '+' stays '+'
     deepLink = foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
   }
-  // Every opened link comes this way: the message is not put together for nobody.
+  // Every opened link passes here: the message is only put together when the trace is on.
   if (foundation::verboseLogEnabled()) {
     verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
             (deepLink ? deepLink->absoluteString() : std::string("no URL")));

@@ -10,7 +10,7 @@ std::optional<URL> URL::fromString(std::string_view text) { return fromOwnedStri
 std::optional<URL> URL::fromOwnedString(std::string text) {
   if (text.empty()) return std::nullopt;
   auto parsed = std::make_shared<Parsed>(std::move(text), false);
-  // Parsed from the copy, so that the parts point into the text the URL keeps.
+  // Parsed where the text now lives, so that the parts point into the text the URL keeps.
   auto parts = boost::urls::parse_uri_reference(parsed->text);
   if (!parts) return std::nullopt;
   parsed->parts = *parts;

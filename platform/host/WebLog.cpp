@@ -85,7 +85,8 @@ void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer
   if (const auto* data = std::get_if<nlohmann::json>(&answer)) {
     std::string line = R"({"resolve":{"id":)" + std::to_string(callId) + R"(,"data":)";
     appendJSON(line, *data);
-    write(line + "}}");
+    line.append("}}");
+    write(line);
     return;
   }
   const auto& rejection = std::get<bridge::CallRejection>(answer);
@@ -99,7 +100,8 @@ void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer
     line.append(R"(,"data":)");
     appendJSON(line, rejection.data);
   }
-  write(line + "}}");
+  line.append("}}");
+  write(line);
 }
 
 void WebLog::write(std::string_view text) {
