@@ -6,6 +6,7 @@
 #include <boost/url/url_view.hpp>
 
 #include "dynamic-links/DynamicLinks.h"
+#include "foundation/TextEscaping.h"
 #include "foundation/VerboseLog.h"
 
 namespace dynamiclinks {
@@ -39,6 +40,17 @@ class QueryWriter {
   bool first_ = true;
 };
 
+// Holds a group on the components, traced as "NAME parameters set" (or "set to none").
+template <class Group>
+void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::string_view name) {
+  if (foundation::verboseLogEnabled()) {
+    std::string message = "dynamic links: ";
+    message.append(name).append(group ? " parameters set" : " parameters set to none");
+    foundation::logVerbose(message);
+  }
+  held = std::move(group);
+}
+
 }  // namespace
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
@@ -49,14 +61,44 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
                 prefix->parts().has_authority() && !prefix->parts().host().empty() && !prefix->parts().has_query() &&
                 !prefix->parts().has_fragment();
   if (foundation::verboseLogEnabled()) {
-    foundation::logVerbose("dynamic links: components for " + link.absoluteString() + " on " + domainURIPrefix +
+    // The prefix is the web content's text, checked or not: escaped, it stays on its line.
+    foundation::logVerbose("dynamic links: components for " + link.absoluteString() + " on " +
+                           foundation::escapedText(domainURIPrefix) +
                            (usable ? "" : ": refused, the prefix is no https URL with a host"));
   }
   if (!usable) return nullptr;
   return std::shared_ptr<DynamicLinkComponents>(new DynamicLinkComponents(link, std::move(domainURIPrefix)));
 }
 
+void DynamicLinkComponents::setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p) {
+  setGroup(android_, std::move(p), "android");
+}
+
+void DynamicLinkComponents::setIOSParameters(std::shared_ptr<DynamicLinkIOSParameters> p) {
+  setGroup(iOS_, std::move(p), "iOS");
+}
+
+void DynamicLinkComponents::setAnalyticsParameters(std::shared_ptr<DynamicLinkGoogleAnalyticsParameters> p) {
+  setGroup(analytics_, std::move(p), "analytics");
+}
+
+void DynamicLinkComponents::setITunesConnectParameters(std::shared_ptr<DynamicLinkItunesConnectAnalyticsParameters> p) {
+  setGroup(iTunesConnect_, std::move(p), "iTunes Connect analytics");
+}
+
+void DynamicLinkComponents::setSocialMetaTagParameters(std::shared_ptr<DynamicLinkSocialMetaTagParameters> p) {
+  setGroup(social_, std::move(p), "social meta tag");
+}
+
 OptionalURL DynamicLinkComponents::url() const {
+  OptionalURL composed = composeURL();
+  if (foundation::verboseLogEnabled()) {
+    foundation::logVerbose("dynamic links: long URL " + (composed ? composed->absoluteString() : std::string("none")));
+  }
+  return composed;
+}
+
+OptionalURL DynamicLinkComponents::composeURL() const {
   std::string out = domainURIPrefix_;
   out.append(!out.empty() && out.back() == '/' ? "?" : "/?");
   QueryWriter query(out);

@@ -120,13 +120,12 @@ class DynamicLinkComponents {
   const foundation::URL& link() const { return link_; }
   const std::string& domainURIPrefix() const { return domainURIPrefix_; }
 
-  void setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p) { android_ = std::move(p); }
-  void setIOSParameters(std::shared_ptr<DynamicLinkIOSParameters> p) { iOS_ = std::move(p); }
-  void setAnalyticsParameters(std::shared_ptr<DynamicLinkGoogleAnalyticsParameters> p) { analytics_ = std::move(p); }
-  void setITunesConnectParameters(std::shared_ptr<DynamicLinkItunesConnectAnalyticsParameters> p) {
-    iTunesConnect_ = std::move(p);
-  }
-  void setSocialMetaTagParameters(std::shared_ptr<DynamicLinkSocialMetaTagParameters> p) { social_ = std::move(p); }
+  // Each setter replaces the group held; a null group clears it.
+  void setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p);
+  void setIOSParameters(std::shared_ptr<DynamicLinkIOSParameters> p);
+  void setAnalyticsParameters(std::shared_ptr<DynamicLinkGoogleAnalyticsParameters> p);
+  void setITunesConnectParameters(std::shared_ptr<DynamicLinkItunesConnectAnalyticsParameters> p);
+  void setSocialMetaTagParameters(std::shared_ptr<DynamicLinkSocialMetaTagParameters> p);
 
   const std::shared_ptr<DynamicLinkAndroidParameters>& androidParameters() const { return android_; }
   const std::shared_ptr<DynamicLinkIOSParameters>& iOSParameters() const { return iOS_; }
@@ -144,6 +143,10 @@ class DynamicLinkComponents {
   void shortenWithCompletion(ShortenCompletion completion) const;
 
  private:
+  // The long URL untraced: the service composes it for its own use, which is no call of the app's.
+  friend class EmbeddedDynamicLinks;
+  OptionalURL composeURL() const;
+
   DynamicLinkComponents(const foundation::URL& link, std::string domainURIPrefix)
       : link_(link), domainURIPrefix_(std::move(domainURIPrefix)) {}
 

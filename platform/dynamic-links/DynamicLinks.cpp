@@ -1,11 +1,12 @@
 #include "dynamic-links/DynamicLinks.h"
 
+#include <boost/url/decode_view.hpp>
 #include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
-#include <sstream>
 
 #include "foundation/Bundle.h"
 #include "foundation/Output.h"
+#include "foundation/TextEscaping.h"
 #include "foundation/VerboseLog.h"
 #include "foundation/WorkQueue.h"
 
@@ -36,6 +37,17 @@ std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::s
   return std::nullopt;
 }
 
+// Whether a host is "google" without regard to case, once percent-decoded. Nearly every host
+// holds no escape and is compared as it stands; one that does is compared through a decoding
+// view. Neither road allocates.
+bool isGoogleHost(boost::urls::pct_string_view host) {
+  constexpr boost::urls::string_view google = "google";
+  if (host.find('%') == boost::urls::string_view::npos) {
+    return boost::urls::grammar::ci_is_equal(boost::urls::string_view(host), google);
+  }
+  return host.decoded_size() == google.size() && boost::urls::grammar::ci_is_equal(*host, google);
+}
+
 void verbose(const std::string& message) {
   if (foundation::verboseLogEnabled()) foundation::logVerbose("dynamic links: " + message);
 }
@@ -53,7 +65,7 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
   boost::urls::url_view parts = url.parts();
   bool isLink = parts.has_scheme() &&
                 boost::urls::grammar::ci_is_equal(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
-                parts.has_authority() && parts.encoded_host() == "google" &&
+                parts.has_authority() && isGoogleHost(parts.encoded_host()) &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
   // One pass over the query finds both whether it holds a pair and the first deep link.
   bool hasPair = false;
@@ -91,7 +103,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
   std::optional<std::string> linkValue = associated ? queryValue(parts, "link") : std::nullopt;
   std::string_view path = parts.encoded_path();
   if (!associated || (!linkValue && (path.empty() || path == "/"))) {
-    verbose("universal link " + url.absoluteString() + " refused");
+    if (foundation::verboseLogEnabled()) verbose("universal link " + url.absoluteString() + " refused");
     return false;
   }
   std::shared_ptr<DynamicLink> link;
@@ -107,7 +119,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
       error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
     }
   }
-  verbose("universal link " + url.absoluteString() + " taken; resolving");
+  if (foundation::verboseLogEnabled()) verbose("universal link " + url.absoluteString() + " taken; resolving");
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), link = std::move(link), error = std::move(error)]() mutable {
         completion(std::move(link), std::move(error));
@@ -116,18 +128,23 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
 }
 
 void EmbeddedDynamicLinks::performDiagnosticsWithCompletion(DiagnosticsCompletion completion) {
-  std::ostringstream report;
-  report << "dynamic links diagnostics: custom URL scheme \"" << foundation::Bundle::main().customURLScheme()
-         << "\"; associated domains:";
+  // The scheme and the domains come from the bundle as they stand: escaped, they cannot split
+  // the report's one line.
+  std::string report = "dynamic links diagnostics: custom URL scheme \"";
+  foundation::appendEscapedText(report, foundation::Bundle::main().customURLScheme());
+  report += "\"; associated domains:";
   const auto& domains = foundation::Bundle::main().associatedDomains();
-  if (domains.empty()) report << " none";
-  for (size_t i = 0; i < domains.size(); ++i) report << (i == 0 ? " " : ", ") << domains[i];
-  foundation::printDiagnostic(report.str());
-  if (completion) completion(report.str(), domains.empty());
+  if (domains.empty()) report += " none";
+  for (size_t i = 0; i < domains.size(); ++i) {
+    report += i == 0 ? " " : ", ";
+    foundation::appendEscapedText(report, domains[i]);
+  }
+  foundation::printDiagnostic(report);
+  if (completion) completion(report, domains.empty());
 }
 
 void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, ShortenCompletion completion) {
-  std::optional<foundation::URL> longURL = components.url();
+  std::optional<foundation::URL> longURL = components.composeURL();
   std::optional<foundation::URL> shortURL;
   std::optional<std::vector<std::string>> warnings;
   std::optional<foundation::Error> error;
@@ -151,8 +168,11 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
     if (!components.socialMetaTagParameters()) notSet.emplace_back("No social meta tag parameters");
     warnings = std::move(notSet);
   }
-  verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
-          (shortURL ? shortURL->absoluteString() : error->localizedDescription()));
+  if (foundation::verboseLogEnabled()) {
+    // The error names the host decoded, which may hold anything.
+    verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
+            (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription())));
+  }
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), shortURL = std::move(shortURL), warnings = std::move(warnings),
        error = std::move(error)]() mutable { completion(std::move(shortURL), std::move(warnings), std::move(error)); });

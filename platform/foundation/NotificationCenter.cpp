@@ -15,6 +15,10 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 void NotificationCenter::addEntry(std::weak_ptr<void> observer, Call call, std::string name,
                                   std::optional<Value> object) {
+  if (verboseLogEnabled()) {
+    logVerbose("notification center: observer added for " + name +
+               (object ? " object " + object->debugDescription() : std::string()));
+  }
   std::lock_guard lock(mutex_);
   std::erase_if(entries_, [](const Entry& e) { return e.observer.expired(); });
   entries_.push_back(Entry{std::move(observer), std::move(call), std::move(name), std::move(object)});

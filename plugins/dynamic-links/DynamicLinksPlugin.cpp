@@ -1,13 +1,12 @@
 #include "DynamicLinksPlugin.h"
 
-#include <cstdio>
-
 #include "LinkParameters.h"
 #include "bridge/Notifications.h"
 #include "dynamic-links/DynamicLinks.h"
 #include "firebase/FirebaseApp.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Output.h"
+#include "foundation/TextEscaping.h"
 
 namespace KorvaneDynamicLinks {
 
@@ -37,36 +36,7 @@ std::optional<foundation::URL> urlFromPayload(const foundation::Notification& no
 std::string optionalForm(std::string_view text) {
   std::string out = "Optional(\"";
   out.reserve(text.size() + 12);
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
+  foundation::appendEscapedText(out, text);
   out += "\")";
   return out;
 }

@@ -51,8 +51,9 @@ class DynamicLinksPlugin : public bridge::Plugin, public bridge::BridgedPlugin {
   std::shared_ptr<DynamicLinksPlugin> sharedSelf();
 };
 
-// The optional form of a text in diagnostics: Optional("...") with backslashes, double
-// quotes and control characters escaped, so that no description can break a line.
+// The optional form of a text in diagnostics: Optional("...") around the text escaped as
+// foundation::appendEscapedText does, so that no description can break a line or put bytes
+// that are no UTF-8 on the output.
 std::string optionalForm(std::string_view text);
 
 }  // namespace KorvaneDynamicLinks

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
+#include "dynamic-links/DynamicLinks.h"
+#include "foundation/VerboseLog.h"
+#include "foundation/WorkQueue.h"
+
 namespace {
 
 using dynamiclinks::DynamicLinkAndroidParameters;
@@ -18,6 +23,21 @@ using dynamiclinks::DynamicLinkSocialMetaTagParameters;
 using foundation::URL;
 
 URL url(const char* text) { return *URL::fromString(text); }
+
+// The lines that `run` writes on standard error with the --verbose trace on or off; the
+// trace is off again afterwards, whatever `run` did.
+std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
+  struct Switch {
+    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
+    ~Switch() { foundation::setVerboseLogEnabled(false); }
+    Switch(const Switch&) = delete;
+    Switch& operator=(const Switch&) = delete;
+  };
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  Switch verbose(on);
+  run();
+  return err.lines();
+}
 
 TEST(DynamicLinkComponents, NeedAnAbsoluteHTTPSPrefixWithAHostAndNoQueryOrFragment) {
   struct Case {
@@ -224,6 +244,66 @@ TEST(DynamicLinkComponents, GroupsAreHeldByTheComponents) {
   EXPECT_EQ(made->iOSParameters(), watch.lock());
   made.reset();
   EXPECT_TRUE(watch.expired());
+}
+
+TEST(DynamicLinkComponents, VerboseTraceHasOneLineForEachGroupSetAndEachLongURLRead) {
+  const std::vector<std::string> traced = {
+      "verbose: dynamic links: components for https://example.com/a on https://korvane.page.link",
+      "verbose: dynamic links: android parameters set",
+      "verbose: dynamic links: iOS parameters set",
+      "verbose: dynamic links: analytics parameters set",
+      "verbose: dynamic links: iTunes Connect analytics parameters set",
+      "verbose: dynamic links: social meta tag parameters set",
+      "verbose: dynamic links: iOS parameters set to none",
+      "verbose: dynamic links: long URL https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa&apn=p",
+      "verbose: dynamic links: long URL https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa&apn=p",
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    auto lines = verboseLines(on, [] {
+      auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"),
+                                                                           "https://korvane.page.link");
+      ASSERT_NE(made, nullptr);
+      made->setAndroidParameters(std::make_shared<DynamicLinkAndroidParameters>("p"));
+      made->setIOSParameters(std::make_shared<DynamicLinkIOSParameters>("b"));
+      made->setAnalyticsParameters(std::make_shared<DynamicLinkGoogleAnalyticsParameters>());
+      made->setITunesConnectParameters(std::make_shared<DynamicLinkItunesConnectAnalyticsParameters>());
+      made->setSocialMetaTagParameters(std::make_shared<DynamicLinkSocialMetaTagParameters>());
+      made->setIOSParameters(nullptr);
+      EXPECT_TRUE(made->url().has_value());
+      EXPECT_TRUE(made->url().has_value());
+    });
+    EXPECT_EQ(lines, on ? traced : std::vector<std::string>{});
+  }
+}
+
+TEST(DynamicLinkComponents, VerboseShorteningTracesTheLongURLOnlyWhereTheAppReadsIt) {
+  // A host that decodes to a byte that is no UTF-8 and a line break: the service's error names
+  // it, and the trace keeps it on its line.
+  const std::string longURL = "https://%FF%0Aevil.example/?link=https%3A%2F%2Fexample.com%2Fa";
+  const std::vector<std::string> traced = {
+      "verbose: dynamic links: components for https://example.com/a on https://%FF%0Aevil.example",
+      "verbose: dynamic links: long URL " + longURL,
+      "verbose: dynamic links: shorten " + longURL + ": Domain \xEF\xBF\xBD\\nevil.example is not an associated domain",
+  };
+  dynamiclinks::EmbeddedDynamicLinks service;
+  dynamiclinks::DynamicLinks::Override override(service);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    int errors = 0;
+    auto lines = verboseLines(on, [&] {
+      auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"),
+                                                                           "https://%FF%0Aevil.example");
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->url()->absoluteString(), longURL);
+      made->shortenWithCompletion([&errors](const auto&, const auto&, const std::optional<foundation::Error>& error) {
+        errors += error ? 1 : 0;
+      });
+      foundation::WorkQueue::platform().waitUntilIdle();
+    });
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(lines, on ? traced : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -148,6 +148,35 @@ TEST_F(DynamicLinksTest, CustomSchemeURLs) {
   }
 }
 
+TEST_F(DynamicLinksTest, CustomSchemeHostIsComparedWithoutCaseOnceDecoded) {
+  struct Case {
+    const char* host;
+    bool isLink;
+  };
+  const std::vector<Case> cases = {
+      {"google", true},
+      {"GOOGLE", true},
+      {"Google", true},
+      {"gOoGlE", true},
+      {"goo%67le", true},
+      {"goo%47le", true},
+      {"%47%4F%4f%67%6c%65", true},
+      {"gooogle", false},
+      {"googl", false},
+      {"google.com", false},
+      {"goo%67", false},
+      {"goo%2567le", false},
+      {"goo%67le%00", false},
+      {"xgoogle", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::string text = std::string("com.korvane.app://") + c.host + "/link?deep_link_id=https%3A%2F%2Fexample.com";
+    EXPECT_EQ(describe(service.dynamicLinkFromCustomSchemeURL(url(text))),
+              c.isLink ? "link to https://example.com" : "no dynamic link");
+  }
+}
+
 TEST_F(DynamicLinksTest, CustomSchemeIsTheBundles) {
   const std::string deepLink = "://google/link?deep_link_id=https%3A%2F%2Fexample.com";
 
@@ -390,6 +419,51 @@ TEST_F(DynamicLinksTest, DiagnosticsWriteOneReportLineToStandardError) {
   }
   EXPECT_EQ(reports->size(), 1u);
   EXPECT_TRUE(out.text().empty());
+}
+
+TEST_F(DynamicLinksTest, DiagnosticsEscapeTheSchemeAndTheDomainsOntoTheirOneLine) {
+  struct Case {
+    const char* name;
+    json info;
+    std::string line;
+  };
+  const std::string prefix = "dynamic links diagnostics: custom URL scheme ";
+  const std::vector<Case> cases = {
+      {"plain",
+       {{"customURLScheme", "korvane"}, {"associatedDomains", json::array({"a.example", "b.example"})}},
+       prefix + "\"korvane\"; associated domains: a.example, b.example"},
+      {"no domains",
+       {{"customURLScheme", "korvane"}, {"associatedDomains", json::array()}},
+       prefix + "\"korvane\"; associated domains: none"},
+      {"line break in the scheme",
+       {{"customURLScheme", "kor\nvane"}, {"associatedDomains", json::array({"a.example"})}},
+       prefix + "\"kor\\nvane\"; associated domains: a.example"},
+      {"quote and backslash in the scheme",
+       {{"customURLScheme", "a\"b\\c"}, {"associatedDomains", json::array({"a.example"})}},
+       prefix + "\"a\\\"b\\\\c\"; associated domains: a.example"},
+      {"controls in the domains",
+       {{"customURLScheme", "korvane"}, {"associatedDomains", json::array({"a.example\r\n", "\x1b[2Jb.example"})}},
+       prefix + "\"korvane\"; associated domains: a.example\\r\\n, \\u{1b}[2Jb.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    foundation::Bundle::main().set(c.info);
+    support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+    std::string reported;
+    service.performDiagnosticsWithCompletion([&](const std::string& diagnostics, bool) { reported = diagnostics; });
+    EXPECT_EQ(err.lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(reported, c.line);
+  }
+}
+
+TEST_F(DynamicLinksTest, DiagnosticsReplaceBytesThatAreNoUTF8) {
+  // Text that never passed a JSON reader, as a bundle set in code may hold.
+  foundation::Bundle::main().set({{"customURLScheme", "kor\xFFvane"}});
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  service.performDiagnosticsWithCompletion(nullptr);
+  EXPECT_EQ(err.text(),
+            "dynamic links diagnostics: custom URL scheme \"kor\xEF\xBF\xBDvane\"; associated domains: "
+            "korvane.page.link\n");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "Trace.h"
+#include "foundation/VerboseLog.h"
 
 namespace {
 
@@ -40,6 +42,21 @@ class RecordingObserver {
   Trace& trace_;
   std::string tag_;
 };
+
+// The lines that `run` writes on standard error with the --verbose trace on or off; the
+// trace is off again afterwards, whatever `run` did.
+std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
+  struct Switch {
+    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
+    ~Switch() { foundation::setVerboseLogEnabled(false); }
+    Switch(const Switch&) = delete;
+    Switch& operator=(const Switch&) = delete;
+  };
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  Switch verbose(on);
+  run();
+  return err.lines();
+}
 
 TEST(NotificationCenter, ObserversReceiveOnlyTheirName) {
   Trace trace;
@@ -233,6 +250,27 @@ TEST(NotificationCenter, DefaultCenterCanBeReplacedForAScope) {
   NotificationCenter::defaultCenter().postNotificationNameObject("n", std::nullopt);
 
   EXPECT_EQ(trace.entries(), (std::vector<std::string>{"o: n"}));
+}
+
+TEST(NotificationCenter, VerboseTraceHasOneLineForEachRegistration) {
+  const std::vector<std::string> traced = {
+      "verbose: notification center: observer added for first",
+      "verbose: notification center: observer added for second object \"sender\"",
+      "verbose: notification center: observer added for first",
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    Trace trace;
+    NotificationCenter center;
+    auto a = std::make_shared<RecordingObserver>(trace, "a");
+    auto b = std::make_shared<RecordingObserver>(trace, "b");
+    auto lines = verboseLines(on, [&] {
+      center.addObserver(a, &RecordingObserver::received, "first", std::nullopt);
+      center.addObserver(a, &RecordingObserver::received, "second", Value("sender"));
+      center.addObserver(b, &RecordingObserver::received, "first", std::nullopt);
+    });
+    EXPECT_EQ(lines, on ? traced : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -221,5 +221,30 @@ TEST_F(DynamicLinksPluginLongLink, APluginWithoutABridgeBuildsTheSameLink) {
                                      "resolve " + json{{"value", kBase + kSocialQuery}}.dump()));
 }
 
+TEST_F(DynamicLinksPluginLongLink, VerboseTraceHasOneLineForEachGroupAndTheLongURL) {
+  const std::string longURL = kBase + kAndroidQuery + kIosQuery + kAnalyticsQuery + kItunesQuery + kSocialQuery;
+  const std::vector<std::string> traced = {
+      "verbose: dynamic links: components for https://example.com/page on https://korvane.page.link",
+      "verbose: dynamic links: android parameters set",
+      "verbose: dynamic links: iOS parameters set",
+      "verbose: dynamic links: analytics parameters set",
+      "verbose: dynamic links: iTunes Connect analytics parameters set",
+      "verbose: dynamic links: social meta tag parameters set",
+      "verbose: dynamic links: long URL " + longURL,
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    auto lines = verboseLines(on, [&] {
+      plugin->createDynamicLink(makeCall("createDynamicLink", withGroups({{"androidParameters", kAndroid},
+                                                                          {"iosParameters", kIos},
+                                                                          {"googleAnalytics", kAnalytics},
+                                                                          {"iTunesConnectAnalytics", kItunes},
+                                                                          {"socialMeta", kSocial}})));
+    });
+    EXPECT_EQ(lines, on ? traced : std::vector<std::string>{});
+  }
+  EXPECT_EQ(output.lines(), std::vector<std::string>(2, "The long URL is: " + longURL));
+}
+
 }  // namespace
 }  // namespace plugin_tests

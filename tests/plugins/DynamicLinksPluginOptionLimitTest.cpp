@@ -224,6 +224,13 @@ TEST(DynamicLinksPluginOptionalForm, EscapesWhatCouldBreakALine) {
       {std::string(1, '\0'), "Optional(\"\\0\")"},
       {"\x01\x1f\x7f", "Optional(\"\\u{1}\\u{1f}\\u{7f}\")"},
       {"\xc3\xa9\xe2\x82\xac", "Optional(\"\xc3\xa9\xe2\x82\xac\")"},
+      // Bytes that are no UTF-8: one U+FFFD for each maximal ill-formed subpart.
+      {"Domain \xff\nevil", "Optional(\"Domain \xef\xbf\xbd\\nevil\")"},
+      {"lone \x80 continuation", "Optional(\"lone \xef\xbf\xbd continuation\")"},
+      {"cut \xe2\x82", "Optional(\"cut \xef\xbf\xbd\")"},
+      {"overlong \xc0\xaf", "Optional(\"overlong \xef\xbf\xbd\xef\xbf\xbd\")"},
+      {"surrogate \xed\xa0\x80", "Optional(\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\")"},
+      {"C1 \xc2\x9b", "Optional(\"C1 \\u{9b}\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);

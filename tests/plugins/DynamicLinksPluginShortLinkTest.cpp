@@ -205,6 +205,40 @@ TEST_F(DynamicLinksPluginShortLinkEmbedded, ADomainThatIsNotAssociatedIsRejected
                           "reject Unable to create link code=none error=none data=null"));
 }
 
+TEST_F(DynamicLinksPluginShortLinkEmbedded, AHostThatDecodesToUnsafeBytesIsShownReplacedAndEscaped) {
+  plugin->createDynamicShortLink(
+      makeCall("createDynamicShortLink",
+               {{"uri", "https://example.com/page"}, {"domainUriPrefix", "https://%FF%0Aevil.example"}}));
+  foundation::WorkQueue::platform().waitUntilIdle();
+  EXPECT_EQ(output.text(),
+            "The long URL is: https://%FF%0Aevil.example/?link=https%3A%2F%2Fexample.com%2Fpage\n"
+            "createDynamicShortLink -> error: Optional(\"Domain \xEF\xBF\xBD\\nevil.example is not an associated "
+            "domain\")\n");
+  EXPECT_EQ(trace.entries().back(), "reject Unable to create link code=none error=none data=null");
+}
+
+TEST_F(DynamicLinksPluginShortLinkEmbedded, VerboseTraceReadsTheLongURLOnce) {
+  const std::vector<std::string> traced = {
+      "verbose: dynamic links: components for https://example.com/page on https://korvane.page.link",
+      "verbose: dynamic links: long URL " + kLong,
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    auto lines = verboseLines(on, [&] {
+      plugin->createDynamicShortLink(makeCall("createDynamicShortLink", kOptions));
+      foundation::WorkQueue::platform().waitUntilIdle();
+    });
+    if (!on) {
+      EXPECT_THAT(lines, IsEmpty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), traced);
+    EXPECT_EQ(lines[2].rfind("verbose: dynamic links: shorten " + kLong + ": https://korvane.page.link/", 0), 0u)
+        << lines[2];
+  }
+}
+
 TEST_F(DynamicLinksPluginShortLinkEmbedded, AnAssociatedDomainGivesAShortLinkThatResolvesBackToTheLink) {
   support::RecordingFirebase firebase(trace, true);
   plugin->load();

@@ -160,6 +160,21 @@ TEST_F(DynamicLinksPluginStartUp, ConfiguringAndDiagnosticsComeBeforeTheRegistra
                                      "dynamicLinks.universalLink https://korvane.page.link/abc"));
 }
 
+TEST_F(DynamicLinksPluginStartUp, VerboseLoadTracesEachRegistrationOnce) {
+  support::RecordingFirebase firebase(trace, true);
+  support::RecordingDynamicLinks links(trace);
+  const std::vector<std::string> traced = {
+      "verbose: notification center: observer added for BridgeOpenURLNotification",
+      "verbose: notification center: observer added for BridgeOpenUniversalLinkNotification",
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "verbose" : "quiet");
+    foundation::NotificationCenter fresh;
+    foundation::NotificationCenter::Override freshCenter(fresh);
+    EXPECT_EQ(verboseLines(on, [&] { plugin->load(); }), on ? traced : std::vector<std::string>{});
+  }
+}
+
 TEST_F(DynamicLinksPluginStartUp, NotificationBeforeLoadReachesNoHandler) {
   support::RecordingDynamicLinks links(trace);
   postBoth();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/URL.h"
 #include "foundation/Value.h"
+#include "foundation/VerboseLog.h"
 #include "foundation/WorkQueue.h"
 
 namespace plugin_tests {
@@ -50,6 +52,21 @@ class RecordingWebContent final : public bridge::WebContent {
   mutable std::mutex mutex_;
   std::vector<std::string> pluginNames_;
 };
+
+// The lines that `run` writes on standard error with the --verbose trace on or off; the
+// trace is off again afterwards, whatever `run` did.
+inline std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
+  struct Switch {
+    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
+    ~Switch() { foundation::setVerboseLogEnabled(false); }
+    Switch(const Switch&) = delete;
+    Switch& operator=(const Switch&) = delete;
+  };
+  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
+  Switch verbose(on);
+  run();
+  return err.lines();
+}
 
 inline foundation::URL url(const std::string& text) {
   auto parsed = foundation::URL::fromString(text);
