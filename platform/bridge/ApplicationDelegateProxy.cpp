@@ -15,8 +15,13 @@ bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<u
                                                          const foundation::URL& url,
                                                          const uikit::OpenURLOptions& options) {
   if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: open URL " + url.absoluteString());
-  foundation::NotificationCenter::defaultCenter().postNotificationNameObject(
-      BridgeOpenURLNotification, foundation::Value(foundation::Dictionary{{"url", url}, {"options", options}}));
+  // Built in place, in key order so that each entry goes in at the end without a search; an
+  // initializer list would copy the URL and the options twice.
+  foundation::Dictionary payload;
+  payload.emplace_hint(payload.end(), "options", options);
+  payload.emplace_hint(payload.end(), "url", url);
+  foundation::NotificationCenter::defaultCenter().post(
+      foundation::Notification{BridgeOpenURLNotification, foundation::Value(std::move(payload))});
   return true;
 }
 

@@ -26,9 +26,22 @@ void Plugin::notifyListeners(const std::string& eventName, nlohmann::json data, 
     }
     return;
   }
-  for (std::size_t i = 1; i < it->second; ++i) outbox_.push_back(Delivery{eventName, data});
-  outbox_.push_back(Delivery{eventName, std::move(data)});
-  drain(lock);
+  const std::size_t listeners = it->second;
+  if (draining_) {
+    // The delivering thread takes these after what it already has, in the order queued.
+    for (std::size_t i = 1; i < listeners; ++i) outbox_.push_back(Delivery{eventName, data});
+    outbox_.push_back(Delivery{eventName, std::move(data)});
+    return;
+  }
+  // Nobody delivers, so nothing is queued: this thread hands the event over itself, straight
+  // from its arguments, and then whatever other threads queued meanwhile.
+  draining_ = true;
+  lock.unlock();
+  if (auto bridge = bridge_.lock()) {
+    for (std::size_t i = 0; i < listeners; ++i) bridge->webContent().receiveEvent(pluginName_, eventName, data);
+  }
+  lock.lock();
+  deliverQueued(lock);
 }
 
 void Plugin::addEventListener(const std::string& eventName) {
@@ -58,15 +71,21 @@ void Plugin::removeAllListeners(const std::shared_ptr<PluginCall>& call) {
 void Plugin::drain(std::unique_lock<std::mutex>& lock) {
   if (draining_) return;  // the delivering thread takes what was just queued
   draining_ = true;
-  auto bridge = bridge_.lock();
-  while (!outbox_.empty()) {
-    delivering_.swap(outbox_);
-    lock.unlock();
-    for (const Delivery& delivery : delivering_) {
-      if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+  deliverQueued(lock);
+}
+
+void Plugin::deliverQueued(std::unique_lock<std::mutex>& lock) {
+  if (!outbox_.empty()) {
+    auto bridge = bridge_.lock();
+    while (!outbox_.empty()) {
+      delivering_.swap(outbox_);
+      lock.unlock();
+      for (const Delivery& delivery : delivering_) {
+        if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+      }
+      delivering_.clear();
+      lock.lock();
     }
-    delivering_.clear();
-    lock.lock();
   }
   draining_ = false;
 }

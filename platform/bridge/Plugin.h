@@ -65,7 +65,11 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
     std::string eventName;
     nlohmann::json data;
   };
+  // Delivers the outbox unless another thread is delivering. REQUIRES: `lock` holds mutex_.
   void drain(std::unique_lock<std::mutex>& lock);
+  // The delivering thread's loop: hands over the outbox until it stays empty, then lets another
+  // thread deliver. REQUIRES: `lock` holds mutex_ and this thread set draining_.
+  void deliverQueued(std::unique_lock<std::mutex>& lock);
 
   std::weak_ptr<Bridge> bridge_;
   std::string pluginId_;
@@ -74,8 +78,8 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t, std::less<>> listeners_;  // event name -> number of listeners
   std::map<std::string, std::deque<nlohmann::json>, std::less<>> retained_;
-  std::vector<Delivery> outbox_;  // queued, in order
-  bool draining_ = false;
+  std::vector<Delivery> outbox_;  // queued, in order; empty while nobody delivers
+  bool draining_ = false;         // a thread is delivering, outside the lock
   // What the delivering thread is handing over; touched only by it, outside the lock. Kept
   // between rounds so that its storage is reused.
   std::vector<Delivery> delivering_;

@@ -4,6 +4,8 @@
 #include <boost/url/url_view.hpp>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "foundation/Bundle.h"
 #include "foundation/VerboseLog.h"
@@ -12,9 +14,16 @@ namespace facebook {
 
 namespace {
 
-void verbose(const std::string& message) {
-  if (foundation::verboseLogEnabled()) foundation::logVerbose("facebook: " + message);
+// Every opened URL passes through the reporter and the open-URL hook: a message is only put
+// together when the trace is on, so callers that build one test verboseLogEnabled() first.
+void verbose(std::string_view message) {
+  if (!foundation::verboseLogEnabled()) return;
+  std::string line = "facebook: ";
+  line.append(message);
+  foundation::logVerbose(line);
 }
+
+const char* onOff(bool on) { return on ? "on" : "off"; }
 
 class EmbeddedApplicationDelegate final : public ApplicationDelegate {
  public:
@@ -53,11 +62,11 @@ class EmbeddedSettings final : public Settings {
       if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
       enabled = *autoLog_;
     }
-    verbose(std::string("read auto-log app events: ") + (enabled ? "on" : "off"));
+    if (foundation::verboseLogEnabled()) verbose(std::string("read auto-log app events: ") + onOff(enabled));
     return enabled;
   }
   void setAutoLogAppEventsEnabled(bool enabled) override {
-    verbose(std::string("set auto-log app events ") + (enabled ? "on" : "off"));
+    if (foundation::verboseLogEnabled()) verbose(std::string("set auto-log app events ") + onOff(enabled));
     std::lock_guard lock(mutex_);
     autoLog_ = enabled;
   }
@@ -66,12 +75,14 @@ class EmbeddedSettings final : public Settings {
     return advertiserTracking_;
   }
   void setAdvertiserTrackingEnabled(bool enabled) override {
-    verbose(std::string("set advertiser tracking ") + (enabled ? "on" : "off"));
+    if (foundation::verboseLogEnabled()) verbose(std::string("set advertiser tracking ") + onOff(enabled));
     std::lock_guard lock(mutex_);
     advertiserTracking_ = enabled;
   }
   void enableLoggingBehavior(LoggingBehavior behavior) override {
-    verbose(std::string("enable logging behavior ") + loggingBehaviorName(behavior));
+    if (foundation::verboseLogEnabled()) {
+      verbose(std::string("enable logging behavior ") + loggingBehaviorName(behavior));
+    }
     std::lock_guard lock(mutex_);
     behaviors_.insert(behavior);
   }
@@ -96,7 +107,7 @@ class EmbeddedAEMReporter final : public AEMReporter {
  public:
   void configureWithNetworkerAppIDReporter(const std::shared_ptr<Networking>&, const std::string& appID,
                                            const std::shared_ptr<Reporting>&) override {
-    verbose("ad-measurement reporter: configure with app id " + appID);
+    if (foundation::verboseLogEnabled()) verbose("ad-measurement reporter: configure with app id " + appID);
   }
   void enable() override { verbose("ad-measurement reporter: enable"); }
   void handleURL(const std::optional<foundation::URL>& url) override {

@@ -1,7 +1,5 @@
 #include "foundation/NotificationCenter.h"
 
-#include <algorithm>
-#include <boost/container/small_vector.hpp>
 #include <utility>
 
 #include "foundation/VerboseLog.h"
@@ -20,8 +18,23 @@ void NotificationCenter::addEntry(std::weak_ptr<void> observer, Call call, std::
                (object ? " object " + object->debugDescription() : std::string()));
   }
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [](const Entry& e) { return e.observer.expired(); });
-  entries_.push_back(Entry{std::move(observer), std::move(call), std::move(name), std::move(object)});
+  auto entries = living(*entries_, 1);
+  entries->push_back(Entry{std::move(observer), std::move(call), std::move(name), std::move(object)});
+  entries_ = std::move(entries);
+}
+
+std::shared_ptr<NotificationCenter::Entries> NotificationCenter::living(const Entries& entries, size_t room) {
+  auto kept = std::make_shared<Entries>();
+  kept->reserve(entries.size() + room);
+  for (const Entry& entry : entries) {
+    if (!entry.observer.expired()) kept->push_back(entry);
+  }
+  return kept;
+}
+
+void NotificationCenter::forgetExpired() {
+  std::lock_guard lock(mutex_);
+  entries_ = living(*entries_, 0);
 }
 
 void NotificationCenter::post(const Notification& notification) {
@@ -29,27 +42,23 @@ void NotificationCenter::post(const Notification& notification) {
     logVerbose("notification center: post " + notification.name +
                (notification.object ? " object " + notification.object->debugDescription() : " without object"));
   }
-  // Each recipient is kept alive by its strong reference for the length of its call.
-  boost::container::small_vector<std::pair<std::shared_ptr<void>, Call>, 4> recipients;
+  std::shared_ptr<const Entries> entries;
   {
     std::lock_guard lock(mutex_);
-    bool anyExpired = false;
-    for (const Entry& entry : entries_) {
-      if (entry.name != notification.name) continue;
-      if (entry.object && (!notification.object || !(*entry.object == *notification.object))) continue;
-      if (auto target = entry.observer.lock()) {
-        recipients.emplace_back(std::move(target), entry.call);
-      } else {
-        anyExpired = true;
-      }
-    }
-    if (anyExpired) {
-      std::erase_if(entries_, [](const Entry& e) { return e.observer.expired(); });
+    entries = entries_;
+  }
+  bool anyExpired = false;
+  for (const Entry& entry : *entries) {
+    if (entry.name != notification.name) continue;
+    if (entry.object && (!notification.object || !(*entry.object == *notification.object))) continue;
+    // Locked only now: an observer that an earlier one's call let go of is not called.
+    if (auto target = entry.observer.lock()) {
+      entry.call(target.get(), notification);
+    } else {
+      anyExpired = true;
     }
   }
-  for (auto& [target, call] : recipients) {
-    call(target.get(), notification);
-  }
+  if (anyExpired) forgetExpired();
 }
 
 }  // namespace foundation

@@ -6,7 +6,8 @@
 //
 // Threads: any thread may register or post. Observers run on the posting thread, in the order
 // they registered, and never while the center holds its lock, so an observer may post or
-// register in turn.
+// register in turn. A post reaches the registrations made before it began; each observer is
+// held by a strong reference for the length of its own call.
 #pragma once
 
 #include <functional>
@@ -55,10 +56,17 @@ class NotificationCenter {
     std::string name;
     std::optional<Value> object;
   };
+  using Entries = std::vector<Entry>;
   void addEntry(std::weak_ptr<void> observer, Call call, std::string name, std::optional<Value> object);
+  // A copy of `entries` without the observers that have gone away, with room for `room` more.
+  static std::shared_ptr<Entries> living(const Entries& entries, size_t room);
+  // Replaces the list by one without the observers that have gone away.
+  void forgetExpired();
 
   std::mutex mutex_;
-  std::vector<Entry> entries_;
+  // Copy on write: a list once published is never changed, so a post walks the one it took
+  // without the lock, and registering or forgetting publishes a new one. Never null.
+  std::shared_ptr<const Entries> entries_ = std::make_shared<const Entries>();
 };
 
 }  // namespace foundation

@@ -19,16 +19,15 @@ const bridge::PluginClass<DynamicLinksPlugin> registration{
         {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink},
     }};
 
-// The URL under "url" in a notification's payload, or none when there is no usable one.
-std::optional<foundation::URL> urlFromPayload(const foundation::Notification& notification) {
-  if (!notification.object) return std::nullopt;
+// The URL under "url" in a notification's payload, or null when there is no usable one. It
+// lives as long as the notification.
+const foundation::URL* urlFromPayload(const foundation::Notification& notification) {
+  if (!notification.object) return nullptr;
   const foundation::Dictionary* payload = notification.object->dictionary();
-  if (payload == nullptr) return std::nullopt;
+  if (payload == nullptr) return nullptr;
   auto entry = payload->find("url");
-  if (entry == payload->end() || entry->second.isNull()) return std::nullopt;
-  const foundation::URL* url = entry->second.url();
-  if (url == nullptr) return std::nullopt;
-  return *url;
+  if (entry == payload->end() || entry->second.isNull()) return nullptr;
+  return entry->second.url();
 }
 
 }  // namespace
@@ -122,8 +121,8 @@ void DynamicLinksPlugin::handleUniversalLinkWithNotification(const foundation::N
 }
 
 void DynamicLinksPlugin::handleUrlOpened(const foundation::Notification& notification) {
-  auto url = urlFromPayload(notification);
-  if (!url) {
+  const foundation::URL* url = urlFromPayload(notification);
+  if (url == nullptr) {
     foundation::print("DynamicLinksPlugin.handleUrlOpened() - couldn't parse url from notification");
     return;
   }
@@ -135,8 +134,8 @@ void DynamicLinksPlugin::handleUrlOpened(const foundation::Notification& notific
 void DynamicLinksPlugin::handleUniversalLink(const foundation::Notification& notification) {
   static constexpr std::string_view unusable =
       "DynamicLinksPlugin.handleUniversalLink() - couldn't parse url from notification";
-  auto url = urlFromPayload(notification);
-  if (!url) return foundation::print(unusable);
+  const foundation::URL* url = urlFromPayload(notification);
+  if (url == nullptr) return foundation::print(unusable);
   auto rebuilt = foundation::URL::fromString(url->absoluteString());
   if (!rebuilt) return foundation::print(unusable);
   // The completion keeps the plugin alive until the service lets it go.

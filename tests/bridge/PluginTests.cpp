@@ -104,6 +104,22 @@ TEST_F(PluginEvents, EventsAreNotDeliveredUnderTheLock) {
                                       R"(event Tester.first {"n":3})"}));
 }
 
+TEST_F(PluginEvents, EventSentDuringADeliveryWaitsUntilEveryListenerHasTheEventBeingDelivered) {
+  plugin->addEventListener("e");
+  plugin->addEventListener("e");
+  bool sent = false;
+  web.duringDelivery = [&](const std::string&, const json&) {
+    if (sent) return;
+    sent = true;
+    plugin->notifyListeners("e", {{"n", 2}}, true);
+  };
+  plugin->notifyListeners("e", {{"n", 1}}, true);
+  web.duringDelivery = nullptr;
+
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{R"(event Tester.e {"n":1})", R"(event Tester.e {"n":1})",
+                                                       R"(event Tester.e {"n":2})", R"(event Tester.e {"n":2})"}));
+}
+
 TEST_F(PluginEvents, EventsSentWhileAListenerArrivesAreEachDeliveredOnceInOrder) {
   constexpr int kRounds = 400;
   constexpr int kEvents = 20;

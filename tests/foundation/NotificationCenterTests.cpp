@@ -126,6 +126,22 @@ TEST(NotificationCenter, ObserverThatWentAwayIsNotCalled) {
   EXPECT_EQ(trace.entries(), (std::vector<std::string>{"stays: n"}));
 }
 
+TEST(NotificationCenter, ObserverLetGoOfByAnEarlierOneInTheSamePostIsNotCalled) {
+  Trace trace;
+  NotificationCenter center;
+  auto first = std::make_shared<RecordingObserver>(trace, "first");
+  auto second = std::make_shared<RecordingObserver>(trace, "second");
+  std::weak_ptr<RecordingObserver> watch = second;
+  first->hook = [&](const Notification&) { second.reset(); };
+  center.addObserver(first, &RecordingObserver::received, "n", std::nullopt);
+  center.addObserver(second, &RecordingObserver::received, "n", std::nullopt);
+
+  center.postNotificationNameObject("n", std::nullopt);
+
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"first: n"}));
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(NotificationCenter, RegistrationDoesNotKeepTheObserverAlive) {
   Trace trace;
   NotificationCenter center;
