@@ -14,11 +14,11 @@ Plugin::~Plugin() = default;
 
 void Plugin::load() {}
 
-void Plugin::notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed) {
+void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed) {
   std::unique_lock lock(mutex_);
   auto it = listeners_.find(eventName);
   if (it == listeners_.end() || it->second == 0) {
-    if (retainUntilConsumed) retained_[eventName].push_back(std::move(data));
+    if (retainUntilConsumed) retained_[eventName].push_back(data);
     lock.unlock();
     if (foundation::verboseLogEnabled()) {
       foundation::logVerbose("bridge: " + pluginName_ + " event " + eventName +
@@ -29,8 +29,7 @@ void Plugin::notifyListeners(const std::string& eventName, nlohmann::json data, 
   const std::size_t listeners = it->second;
   if (draining_) {
     // The delivering thread takes these after what it already has, in the order queued.
-    for (std::size_t i = 1; i < listeners; ++i) outbox_.push_back(Delivery{eventName, data});
-    outbox_.push_back(Delivery{eventName, std::move(data)});
+    for (std::size_t i = 0; i < listeners; ++i) outbox_.push_back(Delivery{eventName, data});
     return;
   }
   // Nobody delivers, so nothing is queued: this thread hands the event over itself, straight

@@ -52,8 +52,10 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
   std::shared_ptr<Bridge> bridge() const { return bridge_.lock(); }
 
   // Sends an event to every listener of `eventName`. With nobody listening, a retained event
-  // is held, in order, for the first listener of that event; any other is dropped.
-  void notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed);
+  // is held, in order, for the first listener of that event; any other is dropped. The plugin
+  // copies `data` only to keep it (held, or queued behind another thread's delivery); an event
+  // delivered at once reaches the web content as the caller's data.
+  void notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed);
   // The web content listens; events held for `eventName` are delivered to it at once.
   void addEventListener(const std::string& eventName);
   bool hasListeners(const std::string& eventName) const;

@@ -30,6 +30,28 @@ const foundation::URL* urlFromPayload(const foundation::Notification& notificati
   return entry->second.url();
 }
 
+// Sends "deepLinkOpen" with {"url": url}, held until a listener takes it. Each thread builds
+// the data in the one it sent last, so that an event costs no allocation once that has grown;
+// the plugin copies what it keeps. An event sent from inside the delivery of another on the
+// same thread, while that one is still being handed over, gets data of its own.
+void sendDeepLinkOpen(bridge::Plugin& plugin, const std::string& url) {
+  static const std::string eventName = "deepLinkOpen";
+  thread_local nlohmann::json reused = nlohmann::json::object({{"url", ""}});
+  thread_local bool inUse = false;
+  if (inUse) {
+    plugin.notifyListeners(eventName, nlohmann::json::object({{"url", url}}), true);
+    return;
+  }
+  struct Use {
+    Use() { inUse = true; }
+    ~Use() { inUse = false; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+  } use;
+  reused.front().get_ref<std::string&>().assign(url);
+  plugin.notifyListeners(eventName, reused, true);
+}
+
 }  // namespace
 
 std::string optionalForm(std::string_view text) {
@@ -167,9 +189,7 @@ void DynamicLinksPlugin::handleLink(const dynamiclinks::DynamicLink& dynamicLink
     return;
   }
   foundation::print("DynamicLinksPlugin.handleLink() - url: " + url->absoluteString());
-  nlohmann::json data = nlohmann::json::object();
-  data.emplace("url", url->absoluteString());
-  notifyListeners("deepLinkOpen", std::move(data), true);
+  sendDeepLinkOpen(*this, url->absoluteString());
 }
 
 std::shared_ptr<DynamicLinksPlugin> DynamicLinksPlugin::sharedSelf() {

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "Doubles.h"
 #include "DynamicLinksPluginTest.h"
@@ -370,6 +372,47 @@ TEST_F(DynamicLinksPluginIncomingLinks, CompletionsOnSeveralThreadsAtOnceEachGiv
   EXPECT_EQ(lines, expectedLines);
   EXPECT_EQ(events, expectedEvents);
   EXPECT_EQ(entries().size(), static_cast<std::size_t>(2 * kThreads));
+}
+
+// A page that, while it takes the first event, has another link handled on the same thread,
+// as a completion run from inside a delivery would.
+class NestingWebContent final : public bridge::WebContent {
+ public:
+  explicit NestingWebContent(support::Trace& trace) : trace_(trace) {}
+  void receiveEvent(const std::string&, const std::string& eventName, const nlohmann::json& data) override {
+    trace_.add("event " + eventName + " " + data.dump());
+    if (duringFirst) std::exchange(duringFirst, nullptr)();
+  }
+  std::function<void()> duringFirst;
+
+ private:
+  support::Trace& trace_;
+};
+
+TEST(DynamicLinksPluginNestedLinks, ALinkHandledInsideAnotherLinksDeliveryFollowsItWithItsOwnURL) {
+  support::Trace trace;
+  support::CapturedOutput output(&trace);
+  NestingWebContent web(trace);
+  auto bridge = std::make_shared<bridge::Bridge>(web);
+  auto plugin =
+      std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
+  // Two listeners: the nested link arrives between the first event's two deliveries.
+  plugin->addEventListener("deepLinkOpen");
+  plugin->addEventListener("deepLinkOpen");
+  web.duringFirst = [&] {
+    plugin->handleUniversalLinkResult(std::make_shared<dynamiclinks::DynamicLink>(url("https://example.com/b")),
+                                      std::nullopt);
+  };
+
+  plugin->handleUniversalLinkResult(std::make_shared<dynamiclinks::DynamicLink>(url("https://example.com/a")),
+                                    std::nullopt);
+
+  EXPECT_THAT(trace.entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
+                                           "event deepLinkOpen {\"url\":\"https://example.com/a\"}",
+                                           "out: DynamicLinksPlugin.handleLink() - url: https://example.com/b",
+                                           "event deepLinkOpen {\"url\":\"https://example.com/a\"}",
+                                           "event deepLinkOpen {\"url\":\"https://example.com/b\"}",
+                                           "event deepLinkOpen {\"url\":\"https://example.com/b\"}"));
 }
 
 // With the embedded service: it answers on the platform's worker.
