@@ -33,14 +33,14 @@ const std::string& scenario() {
 
 void Host(benchmark::State& state) {
   bench::SilencedOutput silenced;
-  bench::DiscardingStream webLog;
+  // Standard error, silenced with the rest: the lines cost their making.
+  auto webLog = std::make_shared<host::WebLog>(foundation::Stream::standardError, "standard error");
   const std::string& text = scenario();
   for (auto _ : state) {
-    std::istringstream lines(text);
     auto application = std::make_shared<uikit::UIApplication>();
     auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");
     host::Host player(application, delegate, webLog);
-    int status = player.play(lines);
+    int status = player.play(text);
     if (status != 0) {
       state.SkipWithError("a line of the scenario was reported as an error");
       break;
