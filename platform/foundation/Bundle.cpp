@@ -1,8 +1,14 @@
 #include "foundation/Bundle.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+#include "foundation/JSONDepth.h"
+#include "foundation/Output.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "KORVANE_FACEBOOK_APP_ID must be defined by the build"
@@ -11,6 +17,11 @@
 namespace foundation {
 
 namespace {
+
+constexpr std::array<std::string_view, 7> knownKeys{
+    "bundleIdentifier", "customURLScheme",       "associatedDomains", "FacebookAutoLogAppEventsEnabled",
+    "FacebookAppID",    "trackingAuthorization", "shortLinkSeed",
+};
 
 constexpr std::array<std::pair<std::string_view, std::uint64_t>, 4> trackingStatuses{{
     {"notDetermined", 0},
@@ -25,6 +36,50 @@ void requireKind(const nlohmann::json& info, const char* key, bool (nlohmann::js
   if (it != info.end() && !((*it).*is)()) {
     throw std::invalid_argument(std::string("\"") + key + "\" must be " + kind);
   }
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The number of single-byte insertions, deletions and substitutions between `a` and `b`.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> previous(b.size() + 1);
+  std::vector<std::size_t> current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+    }
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+// The known key that an unknown one most likely meant: the same but for case, or else the
+// nearest within two edits. None when no key is that close.
+std::optional<std::string_view> keyMeant(std::string_view key) {
+  constexpr std::size_t closeEnough = 2;
+  for (std::string_view known : knownKeys) {
+    if (equalIgnoringCase(key, known)) return known;
+  }
+  std::optional<std::string_view> best;
+  std::size_t bestDistance = closeEnough + 1;
+  for (std::string_view known : knownKeys) {
+    // Keys whose lengths differ by more than the bound cannot be close; long input costs nothing.
+    std::size_t lengthGap = key.size() > known.size() ? key.size() - known.size() : known.size() - key.size();
+    if (lengthGap > closeEnough) continue;
+    std::size_t distance = editDistance(key, known);
+    if (distance < bestDistance) {
+      best = known;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -52,6 +107,16 @@ std::optional<std::uint64_t> Bundle::trackingStatusFrom(const nlohmann::json& va
 
 void Bundle::set(const nlohmann::json& info) {
   if (!info.is_object()) throw std::invalid_argument("the settings must be a JSON object");
+  if (nestedDeeperThan(info)) {
+    throw std::invalid_argument("the settings are nested deeper than " + std::to_string(maximumJSONDepth));
+  }
+  for (auto it = info.begin(); it != info.end(); ++it) {
+    const std::string& key = it.key();
+    if (std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end()) continue;
+    std::string message = "unknown key " + quotedInput(key);
+    if (auto meant = keyMeant(key)) message += " (did you mean " + quotedInput(*meant) + "?)";
+    throw std::invalid_argument(message);
+  }
   requireKind(info, "bundleIdentifier", &nlohmann::json::is_string, "text");
   requireKind(info, "customURLScheme", &nlohmann::json::is_string, "text");
   requireKind(info, "FacebookAppID", &nlohmann::json::is_string, "text");

@@ -18,9 +18,11 @@ class Bundle {
  public:
   static Bundle& main();
 
-  // Replaces the settings; keys it does not hold take their defaults. REQUIRES: `info` is an
-  // object. Throws std::invalid_argument naming the key when a known key holds a value of the
-  // wrong kind; the settings are then left as they were.
+  // Replaces the settings; keys it does not hold take their defaults. Throws
+  // std::invalid_argument, leaving the settings as they were, when `info` is not an object or
+  // nests deeper than foundation::maximumJSONDepth, for a key that is not a setting (naming it,
+  // and the setting it most likely meant), and for a setting that holds a value of the wrong
+  // kind (naming the key).
   void set(const nlohmann::json& info);
 
   const std::string& bundleIdentifier() const { return settings_.bundleIdentifier; }

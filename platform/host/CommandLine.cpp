@@ -2,18 +2,25 @@
 
 #include <string_view>
 
+#include "foundation/JSONDepth.h"
+
 namespace host {
 
 const char* const usage =
     "usage: korvane-app [--scenario FILE] [--web-log FILE] [--info FILE] [--verbose]\n"
     "Plays a scenario of phone events to the app, one JSON object a line.\n"
     "  --scenario FILE  the scenario (JSON Lines); standard input when absent\n"
-    "  --web-log FILE   where the web content's side goes (JSON Lines); standard error when absent\n"
+    "  --web-log FILE   where the web content's side goes (JSON Lines); standard error when absent;\n"
+    "                   standard output's or standard error's own file goes through that stream\n"
     "  --info FILE      the app bundle's settings, a JSON object\n"
     "  --verbose        log every call that reaches the platform on standard error\n"
     "  --help           print this and exit\n"
-    "Exit status: 0 when every line ran, 1 when a line was reported as an error,\n"
-    "2 for a bad command line or a scenario or info file that cannot be read.\n";
+    "The values of a step nest arrays and objects at most 512 deep.\n"
+    "Exit status: 0 when every line ran; 1 when a line was reported as an error or the web log\n"
+    "could not be written; 2 for a bad command line, a scenario or info file that cannot be\n"
+    "opened or read, or a web log that names the same file as the scenario or the info file.\n";
+
+static_assert(foundation::maximumJSONDepth == 512, "the usage text names the nesting limit");
 
 std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* const argv[]) {
   CommandLine options;

@@ -93,9 +93,44 @@ TEST_F(BundleTest, SettingsThatAreNoObjectAreRejected) {
   EXPECT_THROW(Bundle::main().set("com.korvane.app"), std::invalid_argument);
 }
 
-TEST_F(BundleTest, UnknownKeysAreIgnored) {
-  Bundle::main().set({{"somethingElse", 1}});
-  EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.korvane.app");
+// An unknown key is named, with the key it most likely meant when one is close.
+TEST_F(BundleTest, UnknownKeysAreRejectedNamingTheKeyMeant) {
+  struct Case {
+    std::string key;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"trackingAuthorisation", R"(unknown key "trackingAuthorisation" (did you mean "trackingAuthorization"?))"},
+      {"bundleidentifier", R"(unknown key "bundleidentifier" (did you mean "bundleIdentifier"?))"},
+      {"FACEBOOKAPPID", R"(unknown key "FACEBOOKAPPID" (did you mean "FacebookAppID"?))"},
+      {"associatedDomain", R"(unknown key "associatedDomain" (did you mean "associatedDomains"?))"},
+      {"shortLinkSeeds", R"(unknown key "shortLinkSeeds" (did you mean "shortLinkSeed"?))"},
+      {"customScheme", R"(unknown key "customScheme")"},
+      {"somethingElse", R"(unknown key "somethingElse")"},
+      {"", R"(unknown key "")"},
+      {std::string(300, 'k'), "unknown key \"" + std::string(200, 'k') + "...\""},
+  };
+  Bundle::main().set({{"bundleIdentifier", "org.example.kept"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.substr(0, 40));
+    try {
+      Bundle::main().set({{"bundleIdentifier", "org.example.other"}, {c.key, 1}});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.kept");
+  }
+}
+
+TEST_F(BundleTest, SettingsNestedTooDeepAreRejected) {
+  json deep = json::parse(R"({"associatedDomains": )" + std::string(600, '[') + std::string(600, ']') + "}");
+  try {
+    Bundle::main().set(deep);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "the settings are nested deeper than 512");
+  }
 }
 
 TEST(Bundle, TrackingStatusFromNamesAndNumbers) {
