@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -30,12 +29,10 @@ constexpr std::array<std::pair<std::string_view, std::uint64_t>, 4> trackingStat
     {"authorized", 3},
 }};
 
-void requireKind(const nlohmann::json& info, const char* key, bool (nlohmann::json::*is)() const noexcept,
-                 const char* kind) {
+// Whether `key`, when `info` holds it, holds a value of the kind that `is` answers for.
+bool holdsKind(const nlohmann::json& info, const char* key, bool (nlohmann::json::*is)() const noexcept) {
   auto it = info.find(key);
-  if (it != info.end() && !((*it).*is)()) {
-    throw std::invalid_argument(std::string("\"") + key + "\" must be " + kind);
-  }
+  return it == info.end() || ((*it).*is)();
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -85,8 +82,8 @@ std::optional<std::string_view> keyMeant(std::string_view key) {
 }  // namespace
 
 Bundle& Bundle::main() {
-  static Bundle bundle;
-  return bundle;
+  static Bundle embedded;
+  return Override::resolve(embedded);
 }
 
 Bundle::Bundle() : settings_(settingsFrom(nlohmann::json::object())) {}
@@ -105,36 +102,43 @@ std::optional<std::uint64_t> Bundle::trackingStatusFrom(const nlohmann::json& va
   return std::nullopt;
 }
 
-void Bundle::set(const nlohmann::json& info) {
-  if (!info.is_object()) throw std::invalid_argument("the settings must be a JSON object");
+Result<void> Bundle::set(const nlohmann::json& info) {
+  if (!info.is_object()) return InputError{"", "the settings must be a JSON object"};
   if (nestedDeeperThan(info)) {
-    throw std::invalid_argument("the settings are nested deeper than " + std::to_string(maximumJSONDepth));
+    return InputError{"", "the settings are nested deeper than " + std::to_string(maximumJSONDepth)};
   }
   for (auto it = info.begin(); it != info.end(); ++it) {
     const std::string& key = it.key();
     if (std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end()) continue;
     std::string message = "unknown key " + quotedInput(key);
     if (auto meant = keyMeant(key)) message += " (did you mean " + quotedInput(*meant) + "?)";
-    throw std::invalid_argument(message);
+    return InputError{"", std::move(message)};
   }
-  requireKind(info, "bundleIdentifier", &nlohmann::json::is_string, "text");
-  requireKind(info, "customURLScheme", &nlohmann::json::is_string, "text");
-  requireKind(info, "FacebookAppID", &nlohmann::json::is_string, "text");
-  requireKind(info, "FacebookAutoLogAppEventsEnabled", &nlohmann::json::is_boolean, "true or false");
+  for (const char* key : {"bundleIdentifier", "customURLScheme", "FacebookAppID"}) {
+    if (!holdsKind(info, key, &nlohmann::json::is_string)) return InputError{key, "must be text"};
+  }
+  if (!holdsKind(info, "FacebookAutoLogAppEventsEnabled", &nlohmann::json::is_boolean)) {
+    return InputError{"FacebookAutoLogAppEventsEnabled", "must be true or false"};
+  }
   if (auto it = info.find("associatedDomains"); it != info.end()) {
     bool ok = it->is_array();
     for (const auto& domain : *it) ok = ok && domain.is_string();
-    if (!ok) throw std::invalid_argument("\"associatedDomains\" must be a list of texts");
+    if (!ok) return InputError{"associatedDomains", "must be a list of texts"};
   }
   if (auto it = info.find("shortLinkSeed"); it != info.end() && !it->is_number_unsigned()) {
-    throw std::invalid_argument("\"shortLinkSeed\" must be a non-negative whole number");
+    return InputError{"shortLinkSeed", "must be a non-negative whole number"};
   }
   if (auto it = info.find("trackingAuthorization"); it != info.end() && !trackingStatusFrom(*it)) {
-    throw std::invalid_argument(
-        "\"trackingAuthorization\" must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
-        "non-negative whole number");
+    return InputError{"trackingAuthorization",
+                      "must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a non-negative "
+                      "whole number"};
   }
   settings_ = settingsFrom(info);
+  return {};
+}
+
+std::string Bundle::describe(const InputError& error) {
+  return error.path.empty() ? error.reason : quotedInput(error.path) + " " + error.reason;
 }
 
 Bundle::Settings Bundle::settingsFrom(const nlohmann::json& info) {

@@ -22,7 +22,7 @@ const char* const usage =
 
 static_assert(foundation::maximumJSONDepth == 512, "the usage text names the nesting limit");
 
-std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* const argv[]) {
+foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]) {
   CommandLine options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -31,8 +31,8 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
     if (arg == "--web-log") target = &options.webLogPath;
     if (arg == "--info") target = &options.infoPath;
     if (target != nullptr) {
-      if (i + 1 >= argc) return std::string(arg) + " needs a file";
-      if (*target) return std::string(arg) + " is given twice";
+      if (i + 1 >= argc) return foundation::InputError{std::string(arg), "needs a file"};
+      if (*target) return foundation::InputError{std::string(arg), "is given twice"};
       *target = argv[++i];
       continue;
     }
@@ -41,10 +41,14 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else {
-      return "unknown argument \"" + std::string(arg) + "\"";
+      return foundation::InputError{"", "unknown argument \"" + std::string(arg) + "\""};
     }
   }
   return options;
+}
+
+std::string describe(const foundation::InputError& error) {
+  return error.path.empty() ? error.reason : error.path + " " + error.reason;
 }
 
 }  // namespace host

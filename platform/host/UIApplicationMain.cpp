@@ -103,10 +103,8 @@ void readInfo(const std::string& path, int fd) {
   nlohmann::json info = text.find('\0') == std::string::npos ? nlohmann::json::parse(text, nullptr, false)
                                                              : nlohmann::json(nlohmann::json::value_t::discarded);
   if (info.is_discarded()) fail(path + ": the info file is not JSON");
-  try {
-    foundation::Bundle::main().set(info);
-  } catch (const std::invalid_argument& error) {
-    fail(path + ": " + error.what());
+  if (auto set = foundation::Bundle::main().set(info); !set) {
+    fail(path + ": " + foundation::Bundle::describe(set.error()));
   }
 }
 
@@ -119,10 +117,8 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
   std::signal(SIGPIPE, SIG_IGN);
 
   auto parsed = host::parseCommandLine(argc, argv);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    fail(*message + "\n" + host::usage);
-  }
-  const auto& commandLine = std::get<host::CommandLine>(parsed);
+  if (!parsed) fail(host::describe(parsed.error()) + "\n" + host::usage);
+  const host::CommandLine& commandLine = *parsed;
   if (commandLine.help) {
     foundation::writeLine(foundation::Stream::standardOutput, host::usage);
     std::exit(0);  // NOLINT(concurrency-mt-unsafe): nothing has started
