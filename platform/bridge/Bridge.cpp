@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/JSONDepth.h"
 #include "foundation/Output.h"
 #include "foundation/VerboseLog.h"
 
@@ -51,7 +52,15 @@ void Bridge::call(const std::string& pluginName, const std::string& methodName, 
     }
   }
   if (!answersWeb) responder = nullptr;
+  // Measured before a plugin, or anything else, can copy or write out the options: both
+  // recurse once per level.
+  bool tooDeep = foundation::nestedDeeperThan(options);
   auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder));
+  if (tooDeep) {
+    call->reject(pluginName + "." + methodName + "(): the options are nested deeper than " +
+                 std::to_string(foundation::maximumJSONDepth));
+    return;
+  }
   if (!plugin) {
     call->reject(pluginName + "." + methodName + "() is not implemented");
     return;

@@ -30,14 +30,12 @@ class EmbeddedTrackingService final : public TrackingService {
  private:
   ATTrackingManagerAuthorizationStatus currentAnswer() {
     std::lock_guard lock(mutex_);
-    if (!answer_) {
-      answer_ = static_cast<ATTrackingManagerAuthorizationStatus>(foundation::Bundle::main().trackingAuthorization());
-    }
-    return *answer_;
+    if (answer_) return *answer_;
+    return static_cast<ATTrackingManagerAuthorizationStatus>(foundation::Bundle::main().trackingAuthorization());
   }
 
   std::mutex mutex_;
-  std::optional<ATTrackingManagerAuthorizationStatus> answer_;  // none: the bundle's setting
+  std::optional<ATTrackingManagerAuthorizationStatus> answer_;  // none: the bundle's setting, read at each request
 };
 
 }  // namespace
