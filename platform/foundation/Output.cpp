@@ -47,11 +47,12 @@ std::atomic<OutputSink*>& slot(Stream stream) {
   return slots[stream == Stream::standardOutput ? 0 : 1];
 }
 
-void emit(Stream stream, std::string_view message) {
+void emit(Stream stream, std::initializer_list<std::string_view> pieces) {
   // Each thread reuses its own buffer, so a line costs no allocation once the buffer has grown.
   // Sinks take the line during write() only.
   thread_local std::string line;
-  line.assign(message);
+  line.clear();
+  for (std::string_view piece : pieces) line.append(piece);
   line.push_back('\n');
   writeLine(stream, line);
 }
@@ -85,8 +86,9 @@ int writeLine(Stream stream, std::string_view line) {
   return standardFile(stream).write(line);
 }
 
-void print(std::string_view message) { emit(Stream::standardOutput, message); }
-void printDiagnostic(std::string_view message) { emit(Stream::standardError, message); }
+void print(std::string_view message) { emit(Stream::standardOutput, {message}); }
+void print(std::initializer_list<std::string_view> pieces) { emit(Stream::standardOutput, pieces); }
+void printDiagnostic(std::string_view message) { emit(Stream::standardError, {message}); }
 
 std::string quotedInput(std::string_view text) {
   bool cut = text.size() > maximumEchoLength;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ class OutputFile {
 };
 
 void print(std::string_view message);
+// The same for a message in pieces, one after the other on the line: nothing puts the message
+// together before the line is made.
+void print(std::initializer_list<std::string_view> pieces);
 void printDiagnostic(std::string_view message);
 
 // Writes `line`, which ends with its newline, where print() or printDiagnostic() would: to the

@@ -1,6 +1,8 @@
 #include "host/WebLog.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace host {
@@ -12,16 +14,33 @@ std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Appends `text` as a JSON string. Names and messages are mostly plain ASCII, which needs no
-// escaping; anything else goes through the JSON library.
+// Whether `text` goes into JSON as it stands: printable ASCII without quotes or backslashes.
+// Every event carries a URL, so the text is tested eight bytes at a time: a word has a byte that
+// needs escaping when it has one below 0x20, one above 0x7e, or one equal to '"' or '\\'.
 bool isPlain(std::string_view text) {
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+  constexpr std::uint64_t ones = 0x0101010101010101U;
+  constexpr std::uint64_t highs = 0x8080808080808080U;
+  auto hasZeroByte = [](std::uint64_t w) { return (w - ones) & ~w; };
+  const char* p = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    std::uint64_t below = (w - ones * 0x20U) & ~w;
+    std::uint64_t above = (w + ones) | w;
+    if (((below | above | hasZeroByte(w ^ (ones * '"')) | hasZeroByte(w ^ (ones * '\\'))) & highs) != 0) {
+      return false;
+    }
+  }
+  for (; left > 0; ++p, --left) {
+    auto u = static_cast<unsigned char>(*p);
+    if (u < 0x20 || u >= 0x7f || *p == '"' || *p == '\\') return false;
   }
   return true;
 }
 
+// Appends `text` as a JSON string. Names and messages are mostly plain ASCII, which needs no
+// escaping; anything else goes through the JSON library.
 void appendText(std::string& out, std::string_view text) {
   if (isPlain(text)) {
     out.push_back('"');
@@ -38,24 +57,20 @@ void appendJSON(std::string& out, const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::object: {
       out.push_back('{');
-      const char* separator = "";
       for (auto it = value.begin(); it != value.end(); ++it) {
-        out.append(separator);
+        if (it != value.begin()) out.push_back(',');
         appendText(out, it.key());
         out.push_back(':');
         appendJSON(out, it.value());
-        separator = ",";
       }
       out.push_back('}');
       break;
     }
     case nlohmann::json::value_t::array: {
       out.push_back('[');
-      const char* separator = "";
-      for (const auto& element : value) {
-        out.append(separator);
-        appendJSON(out, element);
-        separator = ",";
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it != value.begin()) out.push_back(',');
+        appendJSON(out, *it);
       }
       out.push_back(']');
       break;
@@ -76,8 +91,9 @@ WebLog::WebLog(int fd, std::string name) : name_(std::move(name)) { file_.emplac
 
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
-  std::string line;
-  line.reserve(48 + pluginName.size() + eventName.size() + 64);
+  // Each thread reuses its own line, so that an event costs no allocation once it has grown.
+  thread_local std::string line;
+  line.clear();
   line.append(R"({"event":{"plugin":)");
   appendText(line, pluginName);
   line.append(R"(,"event":)");

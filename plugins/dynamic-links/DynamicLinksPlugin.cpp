@@ -188,7 +188,7 @@ void DynamicLinksPlugin::handleLink(const dynamiclinks::DynamicLink& dynamicLink
     foundation::print("DynamicLinksPlugin.handleLink() - Dynamic link has no url");
     return;
   }
-  foundation::print("DynamicLinksPlugin.handleLink() - url: " + url->absoluteString());
+  foundation::print({"DynamicLinksPlugin.handleLink() - url: ", url->absoluteString()});
   sendDeepLinkOpen(*this, url->absoluteString());
 }
 

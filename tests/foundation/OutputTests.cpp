@@ -44,7 +44,11 @@ TEST(Output, PrintWritesTheMessageAndOneNewlineAsOneWrite) {
   foundation::ScopedOutputRedirect redirect(Stream::standardOutput, sink);
   foundation::print("The long URL is: https://korvane.page.link/?link=x");
   foundation::print("");
-  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"The long URL is: https://korvane.page.link/?link=x\n", "\n"}));
+  // In pieces, empty ones among them: the same line, still one write.
+  foundation::print({"The long URL is: ", "", "https://korvane.page.link/?link=x"});
+  foundation::print({});
+  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"The long URL is: https://korvane.page.link/?link=x\n", "\n",
+                                                     "The long URL is: https://korvane.page.link/?link=x\n", "\n"}));
 }
 
 TEST(Output, PrintDiagnosticGoesToStandardErrorOnly) {
