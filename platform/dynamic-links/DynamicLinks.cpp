@@ -22,8 +22,17 @@ bool isAssociatedDomain(std::string_view host) {
 }
 
 // Whether the query holds anything to iterate. An empty query ("?" alone) holds no pair, and
-// Boost.URL 1.81 reads past its end when it iterates one that a fragment follows.
-bool hasParams(const boost::urls::url_view& parts) { return parts.has_query() && !parts.encoded_query().empty(); }
+// Boost.URL 1.81 reads past its end when it iterates one that a fragment follows. The params'
+// own view of the query is read as parsed; encoded_query() would check its escapes again.
+bool hasParams(const boost::urls::url_view& parts) {
+  return parts.has_query() && !parts.encoded_params().buffer().empty();
+}
+
+// Text equal without regard to ASCII case; text that is equal as it stands, as a scheme or host
+// that was written as the bundle or the platform writes it mostly is, needs no folding.
+bool equalIgnoringCase(boost::urls::string_view a, boost::urls::string_view b) {
+  return a == b || boost::urls::grammar::ci_is_equal(a, b);
+}
 
 // The percent-decoded value of the first `name` in the query that carries a value.
 std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::string_view name) {
@@ -42,10 +51,10 @@ std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::s
 // view. Neither road allocates.
 bool isGoogleHost(boost::urls::pct_string_view host) {
   constexpr boost::urls::string_view google = "google";
-  if (host.find('%') == boost::urls::string_view::npos) {
-    return boost::urls::grammar::ci_is_equal(boost::urls::string_view(host), google);
-  }
-  return host.decoded_size() == google.size() && boost::urls::grammar::ci_is_equal(*host, google);
+  if (host.decoded_size() != google.size()) return false;
+  // As long decoded as written: the host holds no escape.
+  if (host.size() == google.size()) return equalIgnoringCase(boost::urls::string_view(host), google);
+  return boost::urls::grammar::ci_is_equal(*host, google);
 }
 
 void verbose(const std::string& message) {
@@ -63,8 +72,7 @@ EmbeddedDynamicLinks::EmbeddedDynamicLinks() = default;
 
 std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeURL(const foundation::URL& url) {
   boost::urls::url_view parts = url.parts();
-  bool isLink = parts.has_scheme() &&
-                boost::urls::grammar::ci_is_equal(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
+  bool isLink = parts.has_scheme() && equalIgnoringCase(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
                 parts.has_authority() && isGoogleHost(parts.encoded_host()) &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
   // One pass over the query finds both whether it holds a pair and the first deep link.

@@ -19,24 +19,29 @@ std::string dump(const nlohmann::json& value) {
 // needs escaping when it has one below 0x20, one above 0x7e, or one equal to '"' or '\\'.
 bool isPlain(std::string_view text) {
   constexpr std::uint64_t ones = 0x0101010101010101U;
-  constexpr std::uint64_t highs = 0x8080808080808080U;
-  auto hasZeroByte = [](std::uint64_t w) { return (w - ones) & ~w; };
-  const char* p = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
+  auto plainWord = [](std::uint64_t w) {
+    auto hasZeroByte = [](std::uint64_t v) { return (v - ones) & ~v; };
     std::uint64_t below = (w - ones * 0x20U) & ~w;
     std::uint64_t above = (w + ones) | w;
-    if (((below | above | hasZeroByte(w ^ (ones * '"')) | hasZeroByte(w ^ (ones * '\\'))) & highs) != 0) {
-      return false;
-    }
+    return ((below | above | hasZeroByte(w ^ (ones * '"')) | hasZeroByte(w ^ (ones * '\\'))) & (ones * 0x80U)) == 0;
+  };
+  auto word = [](const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  if (size < 8) {
+    std::uint64_t w = ones * ' ';  // blanks after the text, which need nothing
+    std::memcpy(&w, p, size);
+    return plainWord(w);
   }
-  for (; left > 0; ++p, --left) {
-    auto u = static_cast<unsigned char>(*p);
-    if (u < 0x20 || u >= 0x7f || *p == '"' || *p == '\\') return false;
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    if (!plainWord(word(p + at))) return false;
   }
-  return true;
+  // A last word that overlaps the one before it covers what the words left.
+  return size % 8 == 0 || plainWord(word(p + size - 8));
 }
 
 // Appends `text` as a JSON string. Names and messages are mostly plain ASCII, which needs no
