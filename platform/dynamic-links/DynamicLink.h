@@ -9,7 +9,8 @@ namespace dynamiclinks {
 
 class DynamicLink {
  public:
-  explicit DynamicLink(std::optional<foundation::URL> url) : url_(std::move(url)) {}
+  // Taken by reference: a URL has no move, so a parameter by value would be copied twice.
+  explicit DynamicLink(const std::optional<foundation::URL>& url) : url_(url) {}
   // The deep link the dynamic link leads to, or none.
   const std::optional<foundation::URL>& url() const { return url_; }
 

@@ -89,17 +89,16 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     if (foundation::verboseLogEnabled()) verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
     return nullptr;
   }
-  std::optional<foundation::URL> deepLink;
-  if (encodedDeepLink) {
-    boost::urls::encoding_opts plain;  // '+' stays '+'
-    deepLink = foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
-  }
+  boost::urls::encoding_opts plain;  // '+' stays '+'
+  // Made in place: a URL has no move, so every step it took would copy it.
+  const std::optional<foundation::URL> deepLink =
+      encodedDeepLink ? foundation::URL::fromOwnedString(encodedDeepLink->decode(plain)) : std::nullopt;
   // Every opened link passes here: the message is only put together when the trace is on.
   if (foundation::verboseLogEnabled()) {
     verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
             (deepLink ? deepLink->absoluteString() : std::string("no URL")));
   }
-  return std::make_shared<DynamicLink>(std::move(deepLink));
+  return std::make_shared<DynamicLink>(deepLink);
 }
 
 bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,
@@ -122,7 +121,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
     std::string last;
     for (auto segment : parts.segments()) last = segment;
     if (auto target = linkForShortSuffix(last)) {
-      link = std::make_shared<DynamicLink>(std::move(target));
+      link = std::make_shared<DynamicLink>(target);
     } else {
       error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
     }

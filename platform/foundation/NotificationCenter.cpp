@@ -1,5 +1,6 @@
 #include "foundation/NotificationCenter.h"
 
+#include <string>
 #include <utility>
 
 #include "foundation/VerboseLog.h"
@@ -38,10 +39,12 @@ void NotificationCenter::forgetExpired() {
 }
 
 void NotificationCenter::post(const Notification& notification) {
-  if (verboseLogEnabled()) {
-    logVerbose("notification center: post " + notification.name +
-               (notification.object ? " object " + notification.object->debugDescription() : " without object"));
-  }
+  verbose([&] {
+    std::string message = "notification center: post ";
+    message.append(notification.name);
+    message.append(notification.object ? " object " + notification.object->debugDescription() : " without object");
+    return message;
+  });
   std::shared_ptr<const Entries> entries;
   {
     std::lock_guard lock(mutex_);

@@ -44,8 +44,8 @@ class NotificationCenter {
   }
 
   void post(const Notification& notification);
-  void postNotificationNameObject(std::string name, std::optional<Value> object) {
-    post(Notification{std::move(name), std::move(object)});
+  void postNotificationNameObject(std::string_view name, std::optional<Value> object) {
+    post(Notification{name, std::move(object)});
   }
 
  private:

@@ -22,7 +22,7 @@ class NotificationRecorder {
  public:
   explicit NotificationRecorder(Trace& trace) : trace_(trace) {}
   void received(const Notification& notification) {
-    trace_.add(notification.name);
+    trace_.add(std::string(notification.name));
     objects.push_back(notification.object);
   }
   std::vector<std::optional<Value>> objects;

@@ -21,7 +21,7 @@ using foundation::Value;
 using support::Trace;
 
 std::string describe(const Notification& notification) {
-  std::string text = notification.name;
+  std::string text(notification.name);
   if (notification.object) text.append(" ").append(notification.object->debugDescription());
   return text;
 }
