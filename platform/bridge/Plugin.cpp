@@ -8,7 +8,11 @@ namespace bridge {
 Plugin::Plugin() = default;
 
 Plugin::Plugin(std::weak_ptr<Bridge> bridge, std::string pluginId, std::string pluginName)
-    : bridge_(std::move(bridge)), pluginId_(std::move(pluginId)), pluginName_(std::move(pluginName)) {}
+    : bridge_(std::move(bridge)), pluginId_(std::move(pluginId)), pluginName_(std::move(pluginName)) {
+  if (auto owner = bridge_.lock()) webContent_ = &owner->webContent();
+}
+
+WebContent* Plugin::liveWebContent() const { return bridge_.expired() ? nullptr : webContent_; }
 
 Plugin::~Plugin() = default;
 
@@ -36,8 +40,8 @@ void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json&
   // from its arguments, and then whatever other threads queued meanwhile.
   draining_ = true;
   lock.unlock();
-  if (auto bridge = bridge_.lock()) {
-    for (std::size_t i = 0; i < listeners; ++i) bridge->webContent().receiveEvent(pluginName_, eventName, data);
+  if (WebContent* web = liveWebContent()) {
+    for (std::size_t i = 0; i < listeners; ++i) web->receiveEvent(pluginName_, eventName, data);
   }
   lock.lock();
   deliverQueued(lock);
@@ -75,12 +79,11 @@ void Plugin::drain(std::unique_lock<std::mutex>& lock) {
 
 void Plugin::deliverQueued(std::unique_lock<std::mutex>& lock) {
   if (!outbox_.empty()) {
-    auto bridge = bridge_.lock();
     while (!outbox_.empty()) {
       delivering_.swap(outbox_);
       lock.unlock();
-      for (const Delivery& delivery : delivering_) {
-        if (bridge) bridge->webContent().receiveEvent(pluginName_, delivery.eventName, delivery.data);
+      if (WebContent* web = liveWebContent()) {
+        for (const Delivery& delivery : delivering_) web->receiveEvent(pluginName_, delivery.eventName, delivery.data);
       }
       delivering_.clear();
       lock.lock();

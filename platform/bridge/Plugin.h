@@ -26,6 +26,7 @@
 namespace bridge {
 
 class Bridge;
+class WebContent;
 
 // What the bridge asks of a plugin: its identity and the methods the web content may call.
 class BridgedPlugin {
@@ -73,7 +74,13 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
   // thread deliver. REQUIRES: `lock` holds mutex_ and this thread set draining_.
   void deliverQueued(std::unique_lock<std::mutex>& lock);
 
+  // The bridge's web content, or null while the bridge is gone. Events reach the web content
+  // only while its bridge lives, and the web content outlives the bridge and its plugins, so
+  // a delivery needs no hold on the bridge.
+  WebContent* liveWebContent() const;
+
   std::weak_ptr<Bridge> bridge_;
+  WebContent* webContent_ = nullptr;  // read once from the bridge, which does not change it
   std::string pluginId_;
   std::string pluginName_;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "foundation/URL.h"
 
@@ -11,6 +12,9 @@ class DynamicLink {
  public:
   // Taken by reference: a URL has no move, so a parameter by value would be copied twice.
   explicit DynamicLink(const std::optional<foundation::URL>& url) : url_(url) {}
+  // The URL that `makeURL` answers, made where the link keeps it, without a copy.
+  template <class MakeURL>
+  DynamicLink(std::in_place_t, MakeURL&& makeURL) : url_(std::forward<MakeURL>(makeURL)()) {}
   // The deep link the dynamic link leads to, or none.
   const std::optional<foundation::URL>& url() const { return url_; }
 

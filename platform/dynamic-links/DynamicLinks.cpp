@@ -89,16 +89,17 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     if (foundation::verboseLogEnabled()) verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
     return nullptr;
   }
-  boost::urls::encoding_opts plain;  // '+' stays '+'
-  // Made in place: a URL has no move, so every step it took would copy it.
-  const std::optional<foundation::URL> deepLink =
-      encodedDeepLink ? foundation::URL::fromOwnedString(encodedDeepLink->decode(plain)) : std::nullopt;
+  auto link = std::make_shared<DynamicLink>(std::in_place, [&]() -> std::optional<foundation::URL> {
+    if (!encodedDeepLink) return std::nullopt;
+    boost::urls::encoding_opts plain;  // '+' stays '+'
+    return foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
+  });
   // Every opened link passes here: the message is only put together when the trace is on.
   if (foundation::verboseLogEnabled()) {
     verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
-            (deepLink ? deepLink->absoluteString() : std::string("no URL")));
+            (link->url() ? link->url()->absoluteString() : std::string("no URL")));
   }
-  return std::make_shared<DynamicLink>(deepLink);
+  return link;
 }
 
 bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,

@@ -33,9 +33,12 @@ bool isPlain(std::string_view text) {
   const char* p = text.data();
   const std::size_t size = text.size();
   if (size < 8) {
-    std::uint64_t w = ones * ' ';  // blanks after the text, which need nothing
-    std::memcpy(&w, p, size);
-    return plainWord(w);
+    // Byte by byte: a word put together from fewer bytes would wait on their stores.
+    for (char c : text) {
+      auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
   }
   for (std::size_t at = 0; at + 8 <= size; at += 8) {
     if (!plainWord(word(p + at))) return false;

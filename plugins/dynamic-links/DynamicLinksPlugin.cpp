@@ -25,7 +25,7 @@ const foundation::URL* urlFromPayload(const foundation::Notification& notificati
   if (!notification.object) return nullptr;
   const foundation::Dictionary* payload = notification.object->dictionary();
   if (payload == nullptr) return nullptr;
-  auto entry = payload->find(std::string_view("url"));
+  auto entry = payload->find("url");
   if (entry == payload->end() || entry->second.isNull()) return nullptr;
   return entry->second.url();
 }
