@@ -100,16 +100,30 @@ WebLog::WebLog(int fd, std::string name) : name_(std::move(name)) { file_.emplac
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
   // Each thread reuses its own line, so that an event costs no allocation once it has grown.
-  thread_local std::string line;
-  line.clear();
-  line.append(R"({"event":{"plugin":)");
-  appendText(line, pluginName);
-  line.append(R"(,"event":)");
-  appendText(line, eventName);
-  line.append(R"(,"data":)");
-  appendJSON(line, data);
-  line.append("}}");
-  write(line);
+  // Events come in runs from one plugin and of one name: the line keeps the start it had for
+  // the last event the thread wrote, and makes it again only for another plugin or name.
+  struct Line {
+    std::string text;
+    std::string pluginName;
+    std::string eventName;
+    std::size_t dataStart = 0;  // 0: no start made yet
+  };
+  thread_local Line line;
+  if (line.dataStart == 0 || pluginName != line.pluginName || eventName != line.eventName) {
+    line.text.assign(R"({"event":{"plugin":)");
+    appendText(line.text, pluginName);
+    line.text.append(R"(,"event":)");
+    appendText(line.text, eventName);
+    line.text.append(R"(,"data":)");
+    line.pluginName = pluginName;
+    line.eventName = eventName;
+    line.dataStart = line.text.size();
+  } else {
+    line.text.resize(line.dataStart);
+  }
+  appendJSON(line.text, data);
+  line.text.append("}}");
+  write(line.text);
 }
 
 void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer) {

@@ -48,9 +48,14 @@ TEST(WebLog, EventTextIsWrittenAsTheJSONLibraryWritesIt) {
   std::string expected;
   for (const std::string& text : textsWithOneByteAtEachPlace()) {
     nlohmann::json data = {{"url", text}, {text, nlohmann::json::array({text, 1, true, nullptr})}};
+    // Each plugin and event name twice in a row, with other data the second time.
     log.receiveEvent(text, "deepLinkOpen", data);
+    log.receiveEvent(text, "deepLinkOpen", {{"n", 2}});
     log.receiveEvent("DynamicLinksPlugin", text, nlohmann::json::object());
-    expected += eventLine(text, "deepLinkOpen", data) + eventLine("DynamicLinksPlugin", text, nlohmann::json::object());
+    log.receiveEvent("DynamicLinksPlugin", text, {{"url", "x"}});
+    expected += eventLine(text, "deepLinkOpen", data) + eventLine(text, "deepLinkOpen", {{"n", 2}}) +
+                eventLine("DynamicLinksPlugin", text, nlohmann::json::object()) +
+                eventLine("DynamicLinksPlugin", text, {{"url", "x"}});
   }
   EXPECT_EQ(lines.text(), expected);
 }
