@@ -21,9 +21,7 @@ void Bridge::loadPlugins() {
     loaded.selectors.emplace("removeAllListeners",
                              [](Plugin& p, const std::shared_ptr<PluginCall>& c) { p.removeAllListeners(c); });
     std::string jsName = bridged->jsName();
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose("bridge: load plugin " + bridged->identifier() + " as " + jsName);
-    }
+    foundation::verbose([&] { return "bridge: load plugin " + bridged->identifier() + " as " + jsName; });
     {
       std::lock_guard lock(mutex_);
       plugins_.insert_or_assign(jsName, std::move(loaded));
@@ -65,7 +63,7 @@ void Bridge::call(const std::string& pluginName, const std::string& methodName, 
     call->reject(pluginName + "." + methodName + "() is not implemented");
     return;
   }
-  if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge: call " + pluginName + "." + methodName + "()");
+  foundation::verbose([&] { return "bridge: call " + pluginName + "." + methodName + "()"; });
   selector(*plugin, call);
 }
 

@@ -15,10 +15,9 @@ class EmbeddedTrackingService final : public TrackingService {
  public:
   void requestTrackingAuthorization(AuthorizationHandler completion) override {
     auto status = currentAnswer();
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose("tracking: request authorization, answering " +
-                             std::to_string(static_cast<std::uint64_t>(status)));
-    }
+    foundation::verbose([&] {
+      return "tracking: request authorization, answering " + std::to_string(static_cast<std::uint64_t>(status));
+    });
     foundation::WorkQueue::platform().async([completion = std::move(completion), status] { completion(status); });
   }
 
