@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
 
 #include "foundation/Bundle.h"
 #include "foundation/VerboseLog.h"
@@ -14,25 +13,16 @@ namespace facebook {
 
 namespace {
 
-// Every opened URL passes through the reporter and the open-URL hook: a message is only put
-// together when the trace is on, so callers that build one test verboseLogEnabled() first.
-void verbose(std::string_view message) {
-  if (!foundation::verboseLogEnabled()) return;
-  std::string line = "facebook: ";
-  line.append(message);
-  foundation::logVerbose(line);
-}
-
-const char* onOff(bool on) { return on ? "on" : "off"; }
+std::string onOff(bool on) { return on ? "on" : "off"; }
 
 class EmbeddedApplicationDelegate final : public ApplicationDelegate {
  public:
   bool applicationDidFinishLaunchingWithOptions(const std::shared_ptr<uikit::UIApplication>&,
                                                 const std::optional<uikit::LaunchOptions>& options) override {
-    if (foundation::verboseLogEnabled()) {
-      verbose("launch hook with " +
-              (options ? foundation::Value(*options).debugDescription() : std::string("no options")));
-    }
+    foundation::verbose([&] {
+      return "facebook: launch hook with " +
+             (options ? foundation::Value(*options).debugDescription() : std::string("no options"));
+    });
     return true;
   }
 
@@ -44,11 +34,11 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
     std::string_view scheme = url.parts().scheme();
     bool claimed = scheme.size() > 2 && boost::urls::grammar::ci_is_equal(scheme.substr(0, 2), "fb") &&
                    boost::urls::grammar::ci_is_equal(scheme.substr(2), foundation::Bundle::main().facebookAppID());
-    if (foundation::verboseLogEnabled()) {
-      verbose("open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
-              " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +
-              (claimed ? ": claimed" : ": declined"));
-    }
+    foundation::verbose([&] {
+      return "facebook: open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
+             " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +
+             (claimed ? ": claimed" : ": declined");
+    });
     return claimed;
   }
 };
@@ -62,11 +52,11 @@ class EmbeddedSettings final : public Settings {
       if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
       enabled = *autoLog_;
     }
-    if (foundation::verboseLogEnabled()) verbose(std::string("read auto-log app events: ") + onOff(enabled));
+    foundation::verbose([&] { return "facebook: read auto-log app events: " + onOff(enabled); });
     return enabled;
   }
   void setAutoLogAppEventsEnabled(bool enabled) override {
-    if (foundation::verboseLogEnabled()) verbose(std::string("set auto-log app events ") + onOff(enabled));
+    foundation::verbose([&] { return "facebook: set auto-log app events " + onOff(enabled); });
     std::lock_guard lock(mutex_);
     autoLog_ = enabled;
   }
@@ -75,14 +65,13 @@ class EmbeddedSettings final : public Settings {
     return advertiserTracking_;
   }
   void setAdvertiserTrackingEnabled(bool enabled) override {
-    if (foundation::verboseLogEnabled()) verbose(std::string("set advertiser tracking ") + onOff(enabled));
+    foundation::verbose([&] { return "facebook: set advertiser tracking " + onOff(enabled); });
     std::lock_guard lock(mutex_);
     advertiserTracking_ = enabled;
   }
   void enableLoggingBehavior(LoggingBehavior behavior) override {
-    if (foundation::verboseLogEnabled()) {
-      verbose(std::string("enable logging behavior ") + loggingBehaviorName(behavior));
-    }
+    foundation::verbose(
+        [&] { return std::string("facebook: enable logging behavior ") + loggingBehaviorName(behavior); });
     std::lock_guard lock(mutex_);
     behaviors_.insert(behavior);
   }
@@ -100,20 +89,24 @@ class EmbeddedSettings final : public Settings {
 
 class EmbeddedAppEvents final : public AppEvents {
  public:
-  void activateApp() override { verbose("activate app"); }
+  void activateApp() override {
+    foundation::verbose([] { return "facebook: activate app"; });
+  }
 };
 
 class EmbeddedAEMReporter final : public AEMReporter {
  public:
   void configureWithNetworkerAppIDReporter(const std::shared_ptr<Networking>&, const std::string& appID,
                                            const std::shared_ptr<Reporting>&) override {
-    if (foundation::verboseLogEnabled()) verbose("ad-measurement reporter: configure with app id " + appID);
+    foundation::verbose([&] { return "facebook: ad-measurement reporter: configure with app id " + appID; });
   }
-  void enable() override { verbose("ad-measurement reporter: enable"); }
+  void enable() override {
+    foundation::verbose([] { return "facebook: ad-measurement reporter: enable"; });
+  }
   void handleURL(const std::optional<foundation::URL>& url) override {
-    if (foundation::verboseLogEnabled()) {
-      verbose("ad-measurement reporter: handle URL " + (url ? url->absoluteString() : std::string("none")));
-    }
+    foundation::verbose([&] {
+      return "facebook: ad-measurement reporter: handle URL " + (url ? url->absoluteString() : std::string("none"));
+    });
   }
 };
 

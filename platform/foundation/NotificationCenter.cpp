@@ -14,10 +14,10 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 void NotificationCenter::addEntry(std::weak_ptr<void> observer, Call call, std::string name,
                                   std::optional<Value> object) {
-  if (verboseLogEnabled()) {
-    logVerbose("notification center: observer added for " + name +
-               (object ? " object " + object->debugDescription() : std::string()));
-  }
+  verbose([&] {
+    return "notification center: observer added for " + name +
+           (object ? " object " + object->debugDescription() : std::string());
+  });
   std::lock_guard lock(mutex_);
   auto entries = living(*entries_, 1);
   entries->push_back(Entry{std::move(observer), std::move(call), std::move(name), std::move(object)});
