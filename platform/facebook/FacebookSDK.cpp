@@ -103,7 +103,7 @@ class EmbeddedAEMReporter final : public AEMReporter {
   void enable() override {
     foundation::verbose([] { return "facebook: ad-measurement reporter: enable"; });
   }
-  void handleURL(const std::optional<foundation::URL>& url) override {
+  void handleURL(const foundation::URL* url) override {
     foundation::verbose([&] {
       return "facebook: ad-measurement reporter: handle URL " + (url ? url->absoluteString() : std::string("none"));
     });

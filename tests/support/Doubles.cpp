@@ -86,8 +86,8 @@ void RecordingFacebook::configureWithNetworkerAppIDReporter(const std::shared_pt
 
 void RecordingFacebook::enable() { trace_.add("facebook.aem.enable"); }
 
-void RecordingFacebook::handleURL(const std::optional<foundation::URL>& url) {
-  trace_.add("facebook.aem.handleURL " + describe(url));
+void RecordingFacebook::handleURL(const foundation::URL* url) {
+  trace_.add("facebook.aem.handleURL " + (url != nullptr ? url->absoluteString() : std::string("none")));
 }
 
 RecordingTracking::RecordingTracking(Trace& trace) : trace_(trace) {}
