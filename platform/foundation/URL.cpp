@@ -7,12 +7,17 @@ namespace foundation {
 
 std::optional<URL> URL::fromString(std::string_view text) { return fromOwnedString(std::string(text)); }
 
-std::optional<URL> URL::fromOwnedString(std::string text) {
+std::optional<URL> URL::fromOwnedString(std::string text) { return fromTakenString(text); }
+
+std::optional<URL> URL::fromTakenString(std::string& text) {
   if (text.empty()) return std::nullopt;
   auto parsed = std::make_shared<Parsed>(std::move(text), false);
   // Parsed where the text now lives, so that the parts point into the text the URL keeps.
   auto parts = boost::urls::parse_uri_reference(parsed->text);
-  if (!parts) return std::nullopt;
+  if (!parts) {
+    text = parsed->text;
+    return std::nullopt;
+  }
   parsed->parts = *parts;
   return URL(std::move(parsed));
 }

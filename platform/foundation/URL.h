@@ -20,6 +20,9 @@ class URL {
   static std::optional<URL> fromString(std::string_view text);
   // The same, for text the caller gives up, which the URL then keeps without a copy.
   static std::optional<URL> fromOwnedString(std::string text);
+  // The same, taking `text` from the caller only when it is a URI reference: text that is not
+  // stays the caller's, for a message that names it.
+  static std::optional<URL> fromTakenString(std::string& text);
   // For text that this process put together from parts it had already checked, and that is a
   // URI reference by construction (a long dynamic link): taken without a second parse, which
   // waits until parts() is first asked for. REQUIRES: `text` is a non-empty URI reference.

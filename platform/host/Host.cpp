@@ -90,23 +90,26 @@ void allowOnly(const std::string& step, const nlohmann::json& argument, std::ini
   }
 }
 
-const std::string* optionalText(const std::string& step, const nlohmann::json& argument, const char* key) {
+// The text is the line's own: a step may take it, as the line is thrown away after its step.
+std::string* optionalText(const std::string& step, nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
   if (it == argument.end()) return nullptr;
   if (!it->is_string()) throw StepError(step + ": " + quotedInput(key) + " must be text");
-  return &it->get_ref<const std::string&>();
+  return &it->get_ref<std::string&>();
 }
 
-const std::string& requiredText(const std::string& step, const nlohmann::json& argument, const char* key) {
-  const std::string* text = optionalText(step, argument, key);
+std::string& requiredText(const std::string& step, nlohmann::json& argument, const char* key) {
+  std::string* text = optionalText(step, argument, key);
   if (text == nullptr) throw StepError(step + ": " + quotedInput(key) + " is missing");
   return *text;
 }
 
-foundation::URL requiredURL(const std::string& step, const std::string& key, const std::string& text) {
-  auto url = foundation::URL::fromString(text);
+// Takes `text` into the URL, without a copy; text that is no URL stays for the message. Never
+// none: answered as made, since a URL has no move.
+std::optional<foundation::URL> requiredURL(const std::string& step, const std::string& key, std::string& text) {
+  auto url = foundation::URL::fromTakenString(text);
   if (!url) throw StepError(step + ": " + quotedInput(key) + " is not a URL: " + quotedInput(text));
-  return *url;
+  return url;
 }
 
 std::optional<foundation::Dictionary> optionalDictionary(const std::string& step, const nlohmann::json& argument,
@@ -221,10 +224,10 @@ void Host::step(const std::string& name, nlohmann::json& argument, std::int64_t 
       return;
     case Step::openURL: {
       allowOnly(name, argument, {"url", "options"});
-      foundation::URL url = requiredURL(name, "url", requiredText(name, argument, "url"));
+      const std::optional<foundation::URL> url = requiredURL(name, "url", requiredText(name, argument, "url"));
       uikit::OpenURLOptions options = optionalDictionary(name, argument, "options").value_or(uikit::OpenURLOptions{});
       launchFirst();
-      delegate_->applicationOpenURLOptions(application_, url, options);
+      delegate_->applicationOpenURLOptions(application_, *url, options);
       return;
     }
     case Step::continueUserActivity: {
@@ -232,7 +235,7 @@ void Host::step(const std::string& name, nlohmann::json& argument, std::int64_t 
       const std::string* type = optionalText(name, argument, "activityType");
       auto activity =
           std::make_shared<uikit::NSUserActivity>(type ? *type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
-      if (const std::string* page = optionalText(name, argument, "webpageURL")) {
+      if (std::string* page = optionalText(name, argument, "webpageURL")) {
         activity->setWebpageURL(requiredURL(name, "webpageURL", *page));
       }
       launchFirst();
