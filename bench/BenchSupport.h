@@ -1,13 +1,21 @@
-// What the benchmarks share: a web content and an output stream that drop what they receive,
-// and the dynamic link that the road and host benchmarks open.
+// What the benchmarks share: a web content and streams that drop what they receive, sinks and
+// streams that keep it for the checks made before a benchmark's timed loop, the text stream a
+// scenario is read from, the dynamic link that the road and host benchmarks open, and the fixed
+// iteration count that bench/instructions asks for.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <istream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "bridge/Bridge.h"
 #include "foundation/Output.h"
@@ -23,6 +31,26 @@ inline std::string customSchemeLinkTo(long id) {
   return "com.korvane.app://google/link?deep_link_id=https%3A%2F%2Fkorvane.app%2Fprojects%2F" + std::to_string(id);
 }
 
+// KORVANE_BENCH_ITERATIONS=N runs a benchmark that applies this for exactly N iterations, once:
+// bench/instructions counts instructions at two such counts.
+inline void honourFixedIterations(benchmark::internal::Benchmark* benchmark) {
+  // Read while the benchmarks register, before any thread starts.
+  const char* text = std::getenv("KORVANE_BENCH_ITERATIONS");  // NOLINT(concurrency-mt-unsafe)
+  if (text == nullptr || *text == '\0') return;
+  char* end = nullptr;
+  long long iterations = std::strtoll(text, &end, 10);
+  if (*end == '\0' && iterations > 0) benchmark->Iterations(iterations);
+}
+
+// The sink as a reference the compiler cannot see through, so that a reference's write costs
+// the virtual call that foundation::print makes.
+// A register operand of its own: GCC 12 loses the pointer through DoNotOptimize's "+m,r".
+inline foundation::OutputSink& opaque(foundation::OutputSink& sink) {
+  foundation::OutputSink* hidden = &sink;
+  asm volatile("" : "+r"(hidden));
+  return *hidden;
+}
+
 // Drops every event, counting them so that a benchmark can check its road ended in one.
 class DiscardingWebContent final : public bridge::WebContent {
  public:
@@ -33,6 +61,23 @@ class DiscardingWebContent final : public bridge::WebContent {
 
  private:
   std::atomic<std::size_t> events_{0};
+};
+
+// Keeps every line written to it, for the checks outside the timed loops.
+class CapturingSink final : public foundation::OutputSink {
+ public:
+  void write(std::string_view line) override {
+    std::lock_guard lock(mutex_);
+    text_.append(line);
+  }
+  std::string take() {
+    std::lock_guard lock(mutex_);
+    return std::move(text_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
 };
 
 // A stream buffer that accepts everything and keeps nothing.
@@ -46,6 +91,45 @@ class DiscardingStreamBuffer : public std::streambuf {
 class DiscardingStream final : private DiscardingStreamBuffer, public std::ostream {
  public:
   DiscardingStream() : std::ostream(static_cast<DiscardingStreamBuffer*>(this)) {}
+};
+
+// Drops what it is given but counts the newlines put one at a time, as the host's web log ends
+// each of its lines, so that a benchmark can check that its road wrote one line per event.
+class LineCountingStreamBuffer : public std::streambuf {
+ public:
+  std::size_t lines() const { return lines_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == '\n') ++lines_;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+
+ private:
+  std::size_t lines_ = 0;
+};
+
+class LineCountingStream final : private LineCountingStreamBuffer, public std::ostream {
+ public:
+  LineCountingStream() : std::ostream(static_cast<LineCountingStreamBuffer*>(this)) {}
+  using LineCountingStreamBuffer::lines;
+};
+
+// Reads `text` in place, without the copy that an istringstream makes, as a host reads a file.
+// REQUIRES: `text` outlives the stream. Nothing is ever written back into it.
+class TextStreamBuffer : public std::streambuf {
+ public:
+  explicit TextStreamBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+class TextStream final : private TextStreamBuffer, public std::istream {
+ public:
+  explicit TextStream(std::string_view text)
+      : TextStreamBuffer(text), std::istream(static_cast<TextStreamBuffer*>(this)) {}
 };
 
 // Standard output and standard error dropped for the benchmark's scope, so that the lines

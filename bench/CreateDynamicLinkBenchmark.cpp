@@ -1,13 +1,29 @@
 // createDynamicLink with every option group set, through a plugin call whose answer goes
-// nowhere. The reference builds the same long URL text and the same result directly.
+// nowhere.
+//
+// Two references beside it. CreateDynamicLinkReference is the floor: the same long URL text and
+// the same result, built directly from the values. CreateDynamicLinkFairReference is all the
+// work the plugin must do, written straight from the same options: read and check every option
+// the road reads, parse the URLs it parses, percent-encode the values into the long URL, write
+// the long-URL line to a sink and build the answer.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <boost/url/encode.hpp>
+#include <boost/url/grammar/ci_string.hpp>
+#include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -111,6 +127,165 @@ std::string referenceLongURL(const LinkValues& v) {
   return out;
 }
 
+// The plugin's work for one createDynamicLink call, written straight: the options are read
+// where they are, the long URL's values are views into them, and the long URL is encoded into
+// a string sized once. One object builds many links, one after the other, on one thread.
+class LongLinkReference {
+ public:
+  // The long URL of `options`, or none when an option is unusable.
+  std::optional<std::string> build(const nlohmann::json& options) {
+    count_ = 0;
+    if (!options.is_object()) return std::nullopt;
+    const std::string* uri = text(options, "uri");
+    if (uri == nullptr || !isURL(*uri)) return std::nullopt;
+    const std::string* prefix = text(options, "domainUriPrefix");
+    if (prefix == nullptr || !usablePrefix(*prefix)) return std::nullopt;
+    add("link", *uri);
+    if (const nlohmann::json* android = group(options, "androidParameters")) {
+      const std::string* packageName = text(*android, "packageName");
+      if (packageName == nullptr) return std::nullopt;
+      add("apn", *packageName);
+      if (const nlohmann::json* version = find(*android, "minimumVersion")) {
+        auto number = wholeNumber(*version);
+        if (!number) return std::nullopt;
+        auto written = std::to_chars(version_.data(), version_.data() + version_.size(), *number);
+        add("amv", std::string_view(version_.data(), static_cast<size_t>(written.ptr - version_.data())));
+      }
+      if (!addURL(*android, "fallbackUrl", "afl")) return std::nullopt;
+    }
+    if (const nlohmann::json* ios = group(options, "iosParameters")) {
+      const std::string* bundleId = text(*ios, "bundleId");
+      if (bundleId == nullptr) return std::nullopt;
+      add("ibi", *bundleId);
+      addText(*ios, "appStoreId", "isi");
+      if (!addURL(*ios, "fallbackUrl", "ifl")) return std::nullopt;
+      addText(*ios, "customScheme", "ius");
+      if (!addURL(*ios, "ipadFallbackUrl", "ipfl")) return std::nullopt;
+      addText(*ios, "ipadBundleId", "ipbi");
+      addText(*ios, "minimumVersion", "imv");
+    }
+    if (const nlohmann::json* analytics = group(options, "googleAnalytics")) {
+      addText(*analytics, "source", "utm_source");
+      addText(*analytics, "medium", "utm_medium");
+      addText(*analytics, "campaign", "utm_campaign");
+      addText(*analytics, "term", "utm_term");
+      addText(*analytics, "content", "utm_content");
+    }
+    if (const nlohmann::json* iTunes = group(options, "iTunesConnectAnalytics")) {
+      addText(*iTunes, "providerToken", "pt");
+      addText(*iTunes, "affiliateToken", "at");
+      addText(*iTunes, "campaignToken", "ct");
+    }
+    if (const nlohmann::json* social = group(options, "socialMeta")) {
+      addText(*social, "title", "st");
+      addText(*social, "description", "sd");
+      if (!addURL(*social, "imageUrl", "si")) return std::nullopt;
+    }
+    return encode(*prefix);
+  }
+
+ private:
+  struct Parameter {
+    std::string_view name;
+    std::string_view value;
+  };
+
+  static const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  }
+  static const std::string* text(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* value = find(object, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+  }
+  static const nlohmann::json* group(const nlohmann::json& options, std::string_view key) {
+    const nlohmann::json* value = find(options, key);
+    return value != nullptr && value->is_object() && !value->empty() ? value : nullptr;
+  }
+  static bool isURL(std::string_view text) { return !text.empty() && boost::urls::parse_uri_reference(text); }
+  static bool usablePrefix(std::string_view text) {
+    if (text.empty()) return false;
+    auto parts = boost::urls::parse_uri_reference(text);
+    return parts && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") && parts->has_authority() &&
+           !parts->encoded_host().empty() && !parts->has_query() && !parts->has_fragment();
+  }
+  static std::optional<std::int64_t> wholeNumber(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+      auto u = value.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+      return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (!value.is_number_float()) return std::nullopt;
+    double d = value.get<double>();
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(d);
+  }
+
+  void add(std::string_view name, std::string_view value) { parameters_[count_++] = {name, value}; }
+  // Text or not there at all; any other kind leaves the parameter out.
+  void addText(const nlohmann::json& object, std::string_view key, std::string_view name) {
+    if (const std::string* value = text(object, key)) add(name, *value);
+  }
+  // Text when there; text that is no URL leaves the parameter out. False for another kind.
+  bool addURL(const nlohmann::json& object, std::string_view key, std::string_view name) {
+    const nlohmann::json* value = find(object, key);
+    if (value == nullptr) return true;
+    if (!value->is_string()) return false;
+    const std::string& url = value->get_ref<const std::string&>();
+    if (isURL(url)) add(name, url);
+    return true;
+  }
+
+  // Sized once for the worst case, every byte encoded as three, then cut to what was written:
+  // one pass over each value.
+  std::string encode(std::string_view prefix) const {
+    const std::string_view start = !prefix.empty() && prefix.back() == '/' ? "?" : "/?";
+    size_t size = prefix.size() + start.size() + count_ - 1;
+    for (size_t i = 0; i < count_; ++i) size += parameters_[i].name.size() + 1 + 3 * parameters_[i].value.size();
+    std::string out(size, '\0');
+    char* at = out.data();
+    char* const end = at + size;
+    auto put = [&at](std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    };
+    put(prefix);
+    put(start);
+    const boost::urls::encoding_opts upperCase;
+    for (size_t i = 0; i < count_; ++i) {
+      if (i != 0) *at++ = '&';
+      put(parameters_[i].name);
+      *at++ = '=';
+      at += boost::urls::encode(at, static_cast<size_t>(end - at), parameters_[i].value, boost::urls::unreserved_chars,
+                                upperCase);
+    }
+    out.resize(static_cast<size_t>(at - out.data()));
+    return out;
+  }
+
+  static constexpr size_t maxParameters = 22;
+  std::array<Parameter, maxParameters> parameters_{};
+  size_t count_ = 0;
+  std::array<char, 24> version_{};  // the Android minimum version's digits
+};
+
+// One iteration of the fair reference: the long-URL line is made in a buffer that lives across
+// iterations and goes to `sink` as foundation::print hands a line over; the answer is null when
+// an option is unusable. Out of line so that bench/instructions can count it alone.
+[[gnu::noinline]] nlohmann::json referenceCreateLink(LongLinkReference& reference, const nlohmann::json& options,
+                                                     std::string& line, foundation::OutputSink& sink) {
+  std::optional<std::string> longURL = reference.build(options);
+  if (!longURL) return nullptr;
+  line.assign("The long URL is: ").append(*longURL).push_back('\n');
+  sink.write(line);
+  nlohmann::json answer(nlohmann::json::value_t::object);
+  answer.emplace("value", std::move(*longURL));
+  return answer;
+}
+
 void CreateDynamicLink(benchmark::State& state) {
   bench::SilencedOutput silenced;
 
@@ -128,12 +303,23 @@ void CreateDynamicLink(benchmark::State& state) {
   const LinkValues values;
   const nlohmann::json options = linkOptions(values);
   nlohmann::json answered;
-  plugin->createDynamicLink(
-      std::make_shared<bridge::PluginCall>("createDynamicLink", options, [&](const bridge::CallAnswer& answer) {
-        if (const auto* data = std::get_if<nlohmann::json>(&answer)) answered = *data;
-      }));
+  bench::CapturingSink printed;
+  {
+    foundation::ScopedOutputRedirect redirect(foundation::Stream::standardOutput, printed);
+    plugin->createDynamicLink(
+        std::make_shared<bridge::PluginCall>("createDynamicLink", options, [&](const bridge::CallAnswer& answer) {
+          if (const auto* data = std::get_if<nlohmann::json>(&answer)) answered = *data;
+        }));
+  }
   if (answered != nlohmann::json{{"value", referenceLongURL(values)}}) {
     state.SkipWithError("createDynamicLink answers something other than the reference's long URL");
+    return;
+  }
+  LongLinkReference fair;
+  bench::CapturingSink fairPrinted;
+  std::string fairLine;
+  if (referenceCreateLink(fair, options, fairLine, fairPrinted) != answered || fairPrinted.take() != printed.take()) {
+    state.SkipWithError("createDynamicLink writes or answers other text than its fair reference");
     return;
   }
 
@@ -163,7 +349,7 @@ void CreateDynamicLink(benchmark::State& state) {
   calls.clear();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CreateDynamicLink);
+BENCHMARK(CreateDynamicLink)->Apply(bench::honourFixedIterations);
 
 void CreateDynamicLinkReference(benchmark::State& state) {
   const LinkValues values;
@@ -173,7 +359,21 @@ void CreateDynamicLinkReference(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CreateDynamicLinkReference);
+BENCHMARK(CreateDynamicLinkReference)->Apply(bench::honourFixedIterations);
+
+void CreateDynamicLinkFairReference(benchmark::State& state) {
+  const nlohmann::json options = linkOptions(LinkValues());
+  LongLinkReference reference;
+  foundation::DiscardingSink dropped;
+  foundation::OutputSink& sink = bench::opaque(dropped);
+  std::string line;
+  for (auto _ : state) {
+    nlohmann::json answer = referenceCreateLink(reference, options, line, sink);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CreateDynamicLinkFairReference)->Apply(bench::honourFixedIterations);
 
 }  // namespace
 

@@ -1,42 +1,165 @@
-// A scenario of 100,000 opened dynamic links played to its end by the host, in-process, with
-// a listener attached so that every event is delivered. The reference reads the same text
-// line by line as JSON and does nothing else with it.
+// A scenario of opened dynamic links played to its end by the host, in-process, with a
+// listener attached so that every event is delivered, at three lengths: 100,000 links for the
+// comparison with the references, 10,000 and 1,000,000 to show the cost per link flat.
+//
+// Two references beside it, on 100,000 links. HostReference is the floor: it reads the same
+// text line by line as JSON and does nothing else with it. HostFairReference is all the work
+// the host and the app must do for each line, written straight: read it as JSON, check it is
+// an openURL step with a URL, parse the URL, then what RoadFairReference does for a link, with
+// the printed lines and the web-log lines gathered in buffers handed to a sink as they fill.
 #include <benchmark/benchmark.h>
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+#include <istream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "BenchSupport.h"
+#include "OpenedLinkReference.h"
+#include "foundation/Bundle.h"
 #include "foundation/Output.h"
 #include "host/Host.h"
 #include "uikit/UIKit.h"
 
 namespace {
 
-constexpr long openedLinks = 100000;
+constexpr const char* launchLine = "{\"launch\":{}}";
+constexpr const char* listenLine = "{\"listen\":{\"plugin\":\"DynamicLinksPlugin\",\"event\":\"deepLinkOpen\"}}";
 
-const std::string& scenario() {
-  static const std::string text = [] {
-    std::string out;
-    out.reserve(static_cast<size_t>(openedLinks) * 112 + 128);
-    out += "{\"launch\":{}}\n";
-    out += "{\"listen\":{\"plugin\":\"DynamicLinksPlugin\",\"event\":\"deepLinkOpen\"}}\n";
-    for (long i = 0; i < openedLinks; ++i) {
-      out += "{\"openURL\":{\"url\":\"" + bench::customSchemeLinkTo(i % 1000 + 1) + "\"}}\n";
-    }
-    return out;
-  }();
+std::string openURLLine(long i) {
+  return "{\"openURL\":{\"url\":\"" + bench::customSchemeLinkTo(i % 1000 + 1) + "\"}}";
+}
+
+// The scenario of `openedLinks` links after the launch and the listener, made once per length.
+const std::string& scenario(long openedLinks) {
+  static std::map<long, std::string> texts;
+  std::string& text = texts[openedLinks];
+  if (text.empty()) {
+    text.reserve(static_cast<size_t>(openedLinks) * 112 + 128);
+    text.append(launchLine).push_back('\n');
+    text.append(listenLine).push_back('\n');
+    for (long i = 0; i < openedLinks; ++i) text.append(openURLLine(i)).push_back('\n');
+  }
   return text;
+}
+
+// Whether every key of `argument`, an object, is one of `keys`.
+bool onlyKeys(const nlohmann::json& argument, std::string_view first, std::string_view second) {
+  for (auto it = argument.begin(); it != argument.end(); ++it) {
+    if (it.key() != first && it.key() != second) return false;
+  }
+  return true;
+}
+
+// The fair reference's play of a whole scenario. The printed lines and the web-log lines go
+// to their buffers, which are handed to their sinks whenever they pass `flushAt` bytes and at
+// the end, and then reused. False when a line is not a step the reference knows.
+// Out of line so that bench/instructions can count it alone.
+[[gnu::noinline]] bool referencePlay(std::istream& lines, bench::OpenedLinkReference& reference, std::string& line,
+                                     std::string& printed, std::string& webLog, foundation::OutputSink& printedSink,
+                                     foundation::OutputSink& webLogSink) {
+  constexpr size_t flushAt = size_t{64} * 1024;
+  bool allRan = true;
+  while (std::getline(lines, line)) {
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || parsed.size() != 1) {
+      allRan = false;
+      continue;
+    }
+    auto only = parsed.begin();
+    if (only.key() != "openURL") {
+      // The launch and the listener that start the scenario; the reference listens throughout.
+      allRan = allRan && (only.key() == "launch" || only.key() == "listen");
+      continue;
+    }
+    const nlohmann::json& argument = only.value();
+    auto url = argument.is_object() ? argument.find("url") : argument.end();
+    if (url == argument.end() || !url->is_string() || !onlyKeys(argument, "url", "options")) {
+      allRan = false;
+      continue;
+    }
+    const std::string& text = url->get_ref<const std::string&>();
+    if (text.empty()) {
+      allRan = false;
+      continue;
+    }
+    auto parts = boost::urls::parse_uri_reference(text);
+    if (!parts) {
+      allRan = false;
+      continue;
+    }
+    reference.open(*parts, printed, webLog);
+    if (printed.size() >= flushAt) {
+      printedSink.write(printed);
+      printed.clear();
+    }
+    if (webLog.size() >= flushAt) {
+      webLogSink.write(webLog);
+      webLog.clear();
+    }
+  }
+  printedSink.write(printed);
+  printed.clear();
+  webLogSink.write(webLog);
+  webLog.clear();
+  return allRan;
+}
+
+// The fair reference must write what the host writes for the same links, or the two measure
+// different things. Empty when they agree, else what differs.
+std::string differenceFromHost() {
+  std::string links;
+  for (long i = 0; i < 3; ++i) links.append(openURLLine(i)).push_back('\n');
+
+  bench::CapturingSink hostPrinted;
+  std::ostringstream hostWebLog;
+  {
+    auto application = std::make_shared<uikit::UIApplication>();
+    auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");
+    host::Host player(application, delegate, hostWebLog);
+    if (!player.playLine(launchLine, 1) || !player.playLine(listenLine, 2)) return "the scenario's start fails";
+    {
+      // Only what the links make is compared: the launch prints lines of its own.
+      foundation::ScopedOutputRedirect redirect(foundation::Stream::standardOutput, hostPrinted);
+      hostWebLog.str("");
+      bench::TextStream lines(links);
+      std::string line;
+      for (std::int64_t number = 3; std::getline(lines, line); ++number) {
+        if (!player.playLine(line, number)) return "the host reports a link as an error";
+      }
+    }
+    player.finish();
+  }
+
+  bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
+  bench::CapturingSink printed;
+  bench::CapturingSink webLog;
+  bench::TextStream lines(links);
+  std::string line;
+  std::string printedBuffer;
+  std::string webLogBuffer;
+  if (!referencePlay(lines, reference, line, printedBuffer, webLogBuffer, printed, webLog)) {
+    return "the fair reference reports a link as an error";
+  }
+  if (printed.take() != hostPrinted.take()) return "the printed lines differ";
+  if (webLog.take() != hostWebLog.str()) return "the web-log lines differ";
+  return {};
 }
 
 void Host(benchmark::State& state) {
   bench::SilencedOutput silenced;
   bench::DiscardingStream webLog;
-  const std::string& text = scenario();
+  const long openedLinks = state.range(0);
+  const std::string& text = scenario(openedLinks);
   for (auto _ : state) {
-    std::istringstream lines(text);
+    bench::TextStream lines(text);
     auto application = std::make_shared<uikit::UIApplication>();
     auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");
     host::Host player(application, delegate, webLog);
@@ -48,12 +171,18 @@ void Host(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * openedLinks);
 }
-BENCHMARK(Host)->Unit(benchmark::kMillisecond);
+BENCHMARK(Host)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::honourFixedIterations);
 
 void HostReference(benchmark::State& state) {
-  const std::string& text = scenario();
+  constexpr long openedLinks = 100000;
+  const std::string& text = scenario(openedLinks);
   for (auto _ : state) {
-    std::istringstream lines(text);
+    bench::TextStream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
       nlohmann::json parsed = nlohmann::json::parse(line);
@@ -62,7 +191,40 @@ void HostReference(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * openedLinks);
 }
-BENCHMARK(HostReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostReference)->Unit(benchmark::kMillisecond)->Apply(bench::honourFixedIterations);
+
+// At 100,000 links for bench/run; at 10,000 for bench/instructions, which runs it under callgrind.
+void HostFairReference(benchmark::State& state) {
+  bench::SilencedOutput silenced;
+  if (std::string difference = differenceFromHost(); !difference.empty()) {
+    state.SkipWithError(("the host and its fair reference disagree: " + difference).c_str());
+    return;
+  }
+  const long openedLinks = state.range(0);
+  const std::string& text = scenario(openedLinks);
+  bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
+  foundation::DiscardingSink dropped;
+  foundation::OutputSink& printedSink = bench::opaque(dropped);
+  foundation::OutputSink& webLogSink = bench::opaque(dropped);
+  std::string line;
+  std::string printed;
+  std::string webLog;
+  printed.reserve(size_t{80} * 1024);
+  webLog.reserve(size_t{80} * 1024);
+  for (auto _ : state) {
+    bench::TextStream lines(text);
+    if (!referencePlay(lines, reference, line, printed, webLog, printedSink, webLogSink)) {
+      state.SkipWithError("a line of the scenario was not a step the fair reference knows");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * openedLinks);
+}
+BENCHMARK(HostFairReference)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::honourFixedIterations);
 
 }  // namespace
 

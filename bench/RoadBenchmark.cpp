@@ -1,25 +1,56 @@
 // An opened custom-scheme dynamic link, all the way: the app delegate, the embedded Facebook
 // SDK that declines it, the bridge proxy's notification, the plugin, the dynamic-link service,
-// the handleLink line and the "deepLinkOpen" event delivered to a listener.
+// the handleLink line and the "deepLinkOpen" event delivered to a listener, the host's web log.
 //
-// The reference is what that road cannot do without: parse the link and its deep_link_id once,
-// format the line, build the event's data.
+// Two references beside it. RoadReference is the floor: parse the link and its deep_link_id,
+// format the line, build the event's data. RoadFairReference is all the work the road must do,
+// written straight: from the link parsed once, as the road gets it, check that it is a dynamic
+// link, decode and parse its deep link, write the handleLink line to a sink, build the event's
+// data and its web-log line.
 #include <benchmark/benchmark.h>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "BenchSupport.h"
+#include "OpenedLinkReference.h"
 #include "bridge/Bridge.h"
+#include "foundation/Bundle.h"
 #include "foundation/Output.h"
 #include "foundation/URL.h"
 #include "foundation/WorkQueue.h"
+#include "host/WebLog.h"
 #include "uikit/UIKit.h"
 
 namespace {
+
+// One iteration of the fair reference: the lines are made in buffers that live across
+// iterations, and the printed one goes to `sink` as foundation::print hands a line over.
+// Out of line so that bench/instructions can count it alone.
+[[gnu::noinline]] bool referenceOpenLink(bench::OpenedLinkReference& reference, const boost::urls::url_view& url,
+                                         std::string& printed, std::string& webLog, foundation::OutputSink& sink) {
+  printed.clear();
+  webLog.clear();
+  if (!reference.open(url, printed, webLog)) return false;
+  sink.write(printed);
+  benchmark::DoNotOptimize(webLog.data());
+  return true;
+}
+
+// What the fair reference writes for `url`, the printed line and then the web-log line, or
+// empty text when it takes the link for no dynamic link.
+std::string referenceLines(const boost::urls::url_view& url) {
+  bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
+  bench::CapturingSink printed;
+  std::string printedBuffer;
+  std::string webLog;
+  if (!referenceOpenLink(reference, url, printedBuffer, webLog, printed)) return {};
+  return printed.take() + webLog;
+}
 
 void Road(benchmark::State& state) {
   bench::SilencedOutput silenced;
@@ -30,9 +61,36 @@ void Road(benchmark::State& state) {
     state.SkipWithError("AppDelegate is not registered");
     return;
   }
-  bench::DiscardingWebContent web;
-  auto bridge = std::make_shared<bridge::Bridge>(web);
   delegate->applicationDidFinishLaunchingWithOptions(application, std::nullopt);
+  const foundation::URL url = *foundation::URL::fromString(bench::customSchemeLink);
+  const uikit::OpenURLOptions options;
+
+  // The fair reference must write what the road writes, or the two measure different things.
+  // The checked bridge is gone before the measured one loads, so that its plugin observes no
+  // more links.
+  {
+    bench::CapturingSink printed;
+    std::ostringstream webLog;
+    host::WebLog web(webLog);
+    auto bridge = std::make_shared<bridge::Bridge>(web);
+    bridge->loadPlugins();
+    bridge->addListener("DynamicLinksPlugin", "deepLinkOpen");
+    {
+      foundation::ScopedOutputRedirect redirect(foundation::Stream::standardOutput, printed);
+      delegate->applicationOpenURLOptions(application, url, options);
+      foundation::WorkQueue::platform().waitUntilIdle();
+    }
+    if (printed.take() + webLog.str() != referenceLines(url.parts())) {
+      state.SkipWithError("the road writes other lines than its fair reference");
+      return;
+    }
+  }
+
+  // The app's own web content: every event becomes a line of the web log, whose stream drops
+  // the lines but counts them.
+  bench::LineCountingStream lines;
+  host::WebLog web(lines);
+  auto bridge = std::make_shared<bridge::Bridge>(web);
   bridge->loadPlugins();
   // With a listener the events are delivered, not held: memory stays flat across iterations.
   if (!bridge->addListener("DynamicLinksPlugin", "deepLinkOpen")) {
@@ -40,19 +98,17 @@ void Road(benchmark::State& state) {
     return;
   }
 
-  const foundation::URL url = *foundation::URL::fromString(bench::customSchemeLink);
-  const uikit::OpenURLOptions options;
   for (auto _ : state) {
     bool handled = delegate->applicationOpenURLOptions(application, url, options);
     benchmark::DoNotOptimize(handled);
   }
   foundation::WorkQueue::platform().waitUntilIdle();
-  if (web.events() != static_cast<std::size_t>(state.iterations())) {
+  if (lines.lines() != static_cast<std::size_t>(state.iterations())) {
     state.SkipWithError("the road did not end in one deepLinkOpen event per opened link");
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(Road);
+BENCHMARK(Road)->Apply(bench::honourFixedIterations);
 
 void RoadReference(benchmark::State& state) {
   const std::string text = bench::customSchemeLink;
@@ -72,7 +128,23 @@ void RoadReference(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RoadReference);
+BENCHMARK(RoadReference)->Apply(bench::honourFixedIterations);
+
+void RoadFairReference(benchmark::State& state) {
+  const std::string text = bench::customSchemeLink;
+  const boost::urls::url_view url = *boost::urls::parse_uri_reference(text);
+  bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
+  foundation::DiscardingSink dropped;
+  foundation::OutputSink& sink = bench::opaque(dropped);
+  std::string printed;
+  std::string webLog;
+  for (auto _ : state) {
+    bool handled = referenceOpenLink(reference, url, printed, webLog, sink);
+    benchmark::DoNotOptimize(handled);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RoadFairReference)->Apply(bench::honourFixedIterations);
 
 }  // namespace
 
