@@ -144,12 +144,13 @@ void EmbeddedDynamicLinks::performDiagnosticsWithCompletion(DiagnosticsCompletio
 }
 
 void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, ShortenCompletion completion) {
-  std::optional<foundation::URL> longURL = components.composeURL();
   std::optional<foundation::URL> shortURL;
   std::optional<std::vector<std::string>> warnings;
   std::optional<foundation::Error> error;
-  std::string host = longURL ? std::string(longURL->parts().host()) : std::string();
-  if (!longURL || !isAssociatedDomain(host)) {
+  // The long URL keeps the prefix's authority, so the prefix's parse gives its host: the long
+  // URL is neither parsed nor, unless the trace shows it, composed.
+  std::string host = components.domainURIPrefixParts().host();
+  if (!isAssociatedDomain(host)) {
     error.emplace(DynamicLinksErrorDomain, 400, "Domain " + host + " is not an associated domain");
   } else {
     std::string prefix = components.domainURIPrefix();
@@ -169,6 +170,7 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
     warnings = std::move(notSet);
   }
   if (foundation::verboseLogEnabled()) {
+    std::optional<foundation::URL> longURL = components.composeURL();
     // The error names the host decoded, which may hold anything.
     verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
             (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription())));
