@@ -117,7 +117,8 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
   auto components = std::make_shared<DynamicLinkComponents>(Key(), link, std::move(domainURIPrefix));
   // Parsed where the components keep the text, so that the parts they keep point into it.
   const std::string& prefix = components->domainURIPrefix_;
-  auto parts = boost::urls::parse_uri_reference(prefix);
+  // A usable prefix has a scheme, so it is parsed as a URI: a relative reference is no use.
+  auto parts = boost::urls::parse_uri(prefix);
   bool usable = parts && parts->has_scheme() && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") &&
                 parts->has_authority() && !parts->encoded_host().empty() && !parts->has_query() &&
                 !parts->has_fragment();
