@@ -12,7 +12,6 @@
 #include <istream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -81,39 +80,17 @@ class CapturingSink final : public foundation::OutputSink {
 };
 
 // A stream buffer that accepts everything and keeps nothing.
-class DiscardingStreamBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-// The buffer is a base so that it is built before the stream that writes to it.
-class DiscardingStream final : private DiscardingStreamBuffer, public std::ostream {
+// Drops what it is given but counts the web log's event lines, so that a benchmark can check
+// that its road wrote one line per event. Other lines on the same stream are not counted.
+class EventLineCountingSink final : public foundation::OutputSink {
  public:
-  DiscardingStream() : std::ostream(static_cast<DiscardingStreamBuffer*>(this)) {}
-};
-
-// Drops what it is given but counts the newlines put one at a time, as the host's web log ends
-// each of its lines, so that a benchmark can check that its road wrote one line per event.
-class LineCountingStreamBuffer : public std::streambuf {
- public:
-  std::size_t lines() const { return lines_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c == '\n') ++lines_;
-    return traits_type::not_eof(c);
+  void write(std::string_view line) override {
+    if (line.starts_with(R"({"event":)")) lines_.fetch_add(1, std::memory_order_relaxed);
   }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  std::size_t lines() const { return lines_.load(std::memory_order_relaxed); }
 
  private:
-  std::size_t lines_ = 0;
-};
-
-class LineCountingStream final : private LineCountingStreamBuffer, public std::ostream {
- public:
-  LineCountingStream() : std::ostream(static_cast<LineCountingStreamBuffer*>(this)) {}
-  using LineCountingStreamBuffer::lines;
+  std::atomic<std::size_t> lines_{0};
 };
 
 // Reads `text` in place, without the copy that an istringstream makes, as a host reads a file.

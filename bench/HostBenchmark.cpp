@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -24,6 +23,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Output.h"
 #include "host/Host.h"
+#include "host/WebLog.h"
 #include "uikit/UIKit.h"
 
 namespace {
@@ -119,16 +119,17 @@ std::string differenceFromHost() {
   for (long i = 0; i < 3; ++i) links.append(openURLLine(i)).push_back('\n');
 
   bench::CapturingSink hostPrinted;
-  std::ostringstream hostWebLog;
+  bench::CapturingSink hostWebLog;
   {
     auto application = std::make_shared<uikit::UIApplication>();
     auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");
-    host::Host player(application, delegate, hostWebLog);
+    host::Host player(application, delegate,
+                      std::make_shared<host::WebLog>(foundation::Stream::standardError, "standard error"));
     if (!player.playLine(launchLine, 1) || !player.playLine(listenLine, 2)) return "the scenario's start fails";
     {
-      // Only what the links make is compared: the launch prints lines of its own.
-      foundation::ScopedOutputRedirect redirect(foundation::Stream::standardOutput, hostPrinted);
-      hostWebLog.str("");
+      // Only what the links make is compared: the launch writes lines of its own.
+      foundation::ScopedOutputRedirect printedRedirect(foundation::Stream::standardOutput, hostPrinted);
+      foundation::ScopedOutputRedirect webLogRedirect(foundation::Stream::standardError, hostWebLog);
       bench::TextStream lines(links);
       std::string line;
       for (std::int64_t number = 3; std::getline(lines, line); ++number) {
@@ -149,21 +150,21 @@ std::string differenceFromHost() {
     return "the fair reference reports a link as an error";
   }
   if (printed.take() != hostPrinted.take()) return "the printed lines differ";
-  if (webLog.take() != hostWebLog.str()) return "the web-log lines differ";
+  if (webLog.take() != hostWebLog.take()) return "the web-log lines differ";
   return {};
 }
 
 void Host(benchmark::State& state) {
   bench::SilencedOutput silenced;
-  bench::DiscardingStream webLog;
+  // Standard error, silenced with the rest: the lines cost their making.
+  auto webLog = std::make_shared<host::WebLog>(foundation::Stream::standardError, "standard error");
   const long openedLinks = state.range(0);
   const std::string& text = scenario(openedLinks);
   for (auto _ : state) {
-    bench::TextStream lines(text);
     auto application = std::make_shared<uikit::UIApplication>();
     auto delegate = uikit::DelegateClassRegistry::shared().make("AppDelegate");
     host::Host player(application, delegate, webLog);
-    int status = player.play(lines);
+    int status = player.play(text);
     if (status != 0) {
       state.SkipWithError("a line of the scenario was reported as an error");
       break;

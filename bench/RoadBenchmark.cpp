@@ -13,7 +13,6 @@
 #include <boost/url/url_view.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "BenchSupport.h"
@@ -70,26 +69,28 @@ void Road(benchmark::State& state) {
   // more links.
   {
     bench::CapturingSink printed;
-    std::ostringstream webLog;
-    host::WebLog web(webLog);
+    bench::CapturingSink webLog;
+    host::WebLog web(foundation::Stream::standardError, "standard error");
     auto bridge = std::make_shared<bridge::Bridge>(web);
     bridge->loadPlugins();
     bridge->addListener("DynamicLinksPlugin", "deepLinkOpen");
     {
-      foundation::ScopedOutputRedirect redirect(foundation::Stream::standardOutput, printed);
+      foundation::ScopedOutputRedirect printedRedirect(foundation::Stream::standardOutput, printed);
+      foundation::ScopedOutputRedirect webLogRedirect(foundation::Stream::standardError, webLog);
       delegate->applicationOpenURLOptions(application, url, options);
       foundation::WorkQueue::platform().waitUntilIdle();
     }
-    if (printed.take() + webLog.str() != referenceLines(url.parts())) {
+    if (printed.take() + webLog.take() != referenceLines(url.parts())) {
       state.SkipWithError("the road writes other lines than its fair reference");
       return;
     }
   }
 
-  // The app's own web content: every event becomes a line of the web log, whose stream drops
-  // the lines but counts them.
-  bench::LineCountingStream lines;
-  host::WebLog web(lines);
+  // The app's own web content: every event becomes a line of the web log on standard error,
+  // which drops the lines but counts the events'.
+  bench::EventLineCountingSink lines;
+  foundation::ScopedOutputRedirect countEvents(foundation::Stream::standardError, lines);
+  host::WebLog web(foundation::Stream::standardError, "standard error");
   auto bridge = std::make_shared<bridge::Bridge>(web);
   bridge->loadPlugins();
   // With a listener the events are delivered, not held: memory stays flat across iterations.

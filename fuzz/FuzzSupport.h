@@ -1,4 +1,4 @@
-// What the fuzz targets share: quiet streams, a fixed bundle, and a loud stop for a broken
+// What the fuzz targets share: a quiet standard error, a fixed bundle, and a loud stop for a broken
 // invariant. Every target runs one input at a time on libFuzzer's thread; the platform's
 // worker answers completions, and each target settles it before its input ends.
 #pragma once
@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -17,20 +15,6 @@
 #include "foundation/VerboseLog.h"
 
 namespace fuzzing {
-
-// An ostream that drops what it is given, for the web log.
-class DiscardingStream final : public std::ostream {
- public:
-  DiscardingStream() : std::ostream(&buffer_) {}
-
- private:
-  class Buffer final : public std::streambuf {
-   protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-  };
-  Buffer buffer_;
-};
 
 // Drops standard error, but remembers whether a plugin call was answered twice: a release
 // build only reports that there, and for the fuzzer it is a finding.

@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   Decoder decoder(data);
   std::optional<foundation::Value> payload = decoder.object();
   // FUZZ_SHOW=1 shows the decoded payload, for reading a finding.
-  static const bool show = std::getenv("FUZZ_SHOW") != nullptr;
+  // Nothing in this process sets the environment, so reading it from any thread is safe.
+  static const bool show = std::getenv("FUZZ_SHOW") != nullptr;  // NOLINT(concurrency-mt-unsafe)
   if (show) std::fprintf(stderr, "payload: %s\n", payload ? payload->debugDescription().c_str() : "(none)");
 
   // One input, one phone: its own notification center and link service.

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "dynamic-links/DynamicLinks.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Output.h"
 #include "foundation/WorkQueue.h"
 #include "host/Host.h"
 #include "uikit/UIKit.h"
@@ -27,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dynamiclinks::EmbeddedDynamicLinks links;
   dynamiclinks::DynamicLinks::Override linksOverride(links);
 
-  fuzzing::DiscardingStream webLog;
-  std::istringstream scenario(std::string(reinterpret_cast<const char*>(data), size));
+  // The web log goes to standard error, which the quiet process watches and drops.
+  auto webLog = std::make_shared<host::WebLog>(foundation::Stream::standardError, "standard error");
   {
     host::Host host(std::make_shared<uikit::UIApplication>(),
                     uikit::DelegateClassRegistry::shared().make("AppDelegate"), webLog);
-    int status = host.play(scenario);
+    int status = host.play(std::string_view(reinterpret_cast<const char*>(data), size));
     if (status != 0 && status != 1) fuzzing::broken("play() answered " + std::to_string(status));
   }  // the host settles the worker as it goes
   foundation::WorkQueue::platform().waitUntilIdle();

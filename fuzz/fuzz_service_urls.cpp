@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto answers = std::make_shared<std::atomic<int>>(0);
   bool taken = links.handleUniversalLinkCompletion(
-      *url, [answers](std::shared_ptr<dynamiclinks::DynamicLink> link, std::optional<foundation::Error> error) {
+      *url,
+      [answers](const std::shared_ptr<dynamiclinks::DynamicLink>& link, const std::optional<foundation::Error>& error) {
         if (!link && !error) fuzzing::broken("a universal link was answered with neither a link nor an error");
         if (link && link->url()) (void)link->url()->parts();
         if (error) (void)error->localizedDescription();
@@ -89,17 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int shortenings = 0;
   using dynamiclinks::DynamicLinkComponents;
   // The URL as the link, and as the prefix.
-  for (auto components : {DynamicLinkComponents::componentsWithLinkDomainURIPrefix(*url, "https://korvane.page.link"),
-                          DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
-                              *foundation::URL::fromString("https://korvane.app/welcome"), std::string(text))}) {
+  for (const auto& components :
+       {DynamicLinkComponents::componentsWithLinkDomainURIPrefix(*url, "https://korvane.page.link"),
+        DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
+            *foundation::URL::fromString("https://korvane.app/welcome"), std::string(text))}) {
     if (!components) continue;
     checkLongURL(*components);
     setEveryGroup(*components, *url);
     checkLongURL(*components);
     ++shortenings;
-    components->shortenWithCompletion([&shortened](dynamiclinks::OptionalURL shortURL,
-                                                   std::optional<std::vector<std::string>>,
-                                                   std::optional<foundation::Error> error) {
+    components->shortenWithCompletion([&shortened](const dynamiclinks::OptionalURL& shortURL,
+                                                   const std::optional<std::vector<std::string>>&,
+                                                   const std::optional<foundation::Error>& error) {
       if (shortURL.has_value() == error.has_value()) fuzzing::broken("a shortening answered both or neither");
       ++shortened;
     });

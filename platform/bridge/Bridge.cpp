@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/JSONDepth.h"
 #include "foundation/Output.h"
 #include "foundation/VerboseLog.h"
 
@@ -20,9 +21,7 @@ void Bridge::loadPlugins() {
     loaded.selectors.emplace("removeAllListeners",
                              [](Plugin& p, const std::shared_ptr<PluginCall>& c) { p.removeAllListeners(c); });
     std::string jsName = bridged->jsName();
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose("bridge: load plugin " + bridged->identifier() + " as " + jsName);
-    }
+    foundation::verbose([&] { return "bridge: load plugin " + bridged->identifier() + " as " + jsName; });
     {
       std::lock_guard lock(mutex_);
       plugins_.insert_or_assign(jsName, std::move(loaded));
@@ -51,12 +50,20 @@ void Bridge::call(const std::string& pluginName, const std::string& methodName, 
     }
   }
   if (!answersWeb) responder = nullptr;
+  // Measured before a plugin, or anything else, can copy or write out the options: both
+  // recurse once per level.
+  bool tooDeep = foundation::nestedDeeperThan(options);
   auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder));
+  if (tooDeep) {
+    call->reject(pluginName + "." + methodName + "(): the options are nested deeper than " +
+                 std::to_string(foundation::maximumJSONDepth));
+    return;
+  }
   if (!plugin) {
     call->reject(pluginName + "." + methodName + "() is not implemented");
     return;
   }
-  if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge: call " + pluginName + "." + methodName + "()");
+  foundation::verbose([&] { return "bridge: call " + pluginName + "." + methodName + "()"; });
   selector(*plugin, call);
 }
 

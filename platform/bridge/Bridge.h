@@ -35,7 +35,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
 
   // Serves a web call. A plugin that does not exist, or a method that its table lacks,
   // rejects the call with "<Plugin>.<method>() is not implemented". The outcome of a method
-  // whose return kind is "none" does not reach the web content.
+  // whose return kind is "none" does not reach the web content. Options that nest deeper than
+  // foundation::maximumJSONDepth never reach a plugin: the call is rejected.
   void call(const std::string& pluginName, const std::string& methodName, nlohmann::json options,
             PluginCall::Responder responder);
 

@@ -17,10 +17,9 @@ class EmbeddedFirebaseService final : public FirebaseService {
       existed = app_ != nullptr;
       if (!existed) app_ = std::make_shared<FirebaseApp>("__FIRAPP_DEFAULT");
     }
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose(existed ? "firebase: configure (default app already there)"
-                                     : "firebase: configure default app");
-    }
+    foundation::verbose([&] {
+      return existed ? "firebase: configure (default app already there)" : "firebase: configure default app";
+    });
   }
   std::shared_ptr<FirebaseApp> defaultApp() override {
     std::shared_ptr<FirebaseApp> app;
@@ -28,10 +27,9 @@ class EmbeddedFirebaseService final : public FirebaseService {
       std::lock_guard lock(mutex_);
       app = app_;
     }
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose(app ? "firebase: default app asked for: there is one"
-                                 : "firebase: default app asked for: none");
-    }
+    foundation::verbose([&] {
+      return app ? "firebase: default app asked for: there is one" : "firebase: default app asked for: none";
+    });
     return app;
   }
 

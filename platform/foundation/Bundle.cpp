@@ -1,8 +1,13 @@
 #include "foundation/Bundle.h"
 
+#include <algorithm>
 #include <array>
-#include <stdexcept>
+#include <cctype>
 #include <utility>
+#include <vector>
+
+#include "foundation/JSONDepth.h"
+#include "foundation/Output.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "KORVANE_FACEBOOK_APP_ID must be defined by the build"
@@ -12,6 +17,11 @@ namespace foundation {
 
 namespace {
 
+constexpr std::array<std::string_view, 7> knownKeys{
+    "bundleIdentifier", "customURLScheme",       "associatedDomains", "FacebookAutoLogAppEventsEnabled",
+    "FacebookAppID",    "trackingAuthorization", "shortLinkSeed",
+};
+
 constexpr std::array<std::pair<std::string_view, std::uint64_t>, 4> trackingStatuses{{
     {"notDetermined", 0},
     {"restricted", 1},
@@ -19,19 +29,61 @@ constexpr std::array<std::pair<std::string_view, std::uint64_t>, 4> trackingStat
     {"authorized", 3},
 }};
 
-void requireKind(const nlohmann::json& info, const char* key, bool (nlohmann::json::*is)() const noexcept,
-                 const char* kind) {
+// Whether `key`, when `info` holds it, holds a value of the kind that `is` answers for.
+bool holdsKind(const nlohmann::json& info, const char* key, bool (nlohmann::json::*is)() const noexcept) {
   auto it = info.find(key);
-  if (it != info.end() && !((*it).*is)()) {
-    throw std::invalid_argument(std::string("\"") + key + "\" must be " + kind);
+  return it == info.end() || ((*it).*is)();
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The number of single-byte insertions, deletions and substitutions between `a` and `b`.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> previous(b.size() + 1);
+  std::vector<std::size_t> current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+    }
+    std::swap(previous, current);
   }
+  return previous[b.size()];
+}
+
+// The known key that an unknown one most likely meant: the same but for case, or else the
+// nearest within two edits. None when no key is that close.
+std::optional<std::string_view> keyMeant(std::string_view key) {
+  constexpr std::size_t closeEnough = 2;
+  for (std::string_view known : knownKeys) {
+    if (equalIgnoringCase(key, known)) return known;
+  }
+  std::optional<std::string_view> best;
+  std::size_t bestDistance = closeEnough + 1;
+  for (std::string_view known : knownKeys) {
+    // Keys whose lengths differ by more than the bound cannot be close; long input costs nothing.
+    std::size_t lengthGap = key.size() > known.size() ? key.size() - known.size() : known.size() - key.size();
+    if (lengthGap > closeEnough) continue;
+    std::size_t distance = editDistance(key, known);
+    if (distance < bestDistance) {
+      best = known;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 }  // namespace
 
 Bundle& Bundle::main() {
-  static Bundle bundle;
-  return bundle;
+  static Bundle embedded;
+  return Override::resolve(embedded);
 }
 
 Bundle::Bundle() : settings_(settingsFrom(nlohmann::json::object())) {}
@@ -50,26 +102,43 @@ std::optional<std::uint64_t> Bundle::trackingStatusFrom(const nlohmann::json& va
   return std::nullopt;
 }
 
-void Bundle::set(const nlohmann::json& info) {
-  if (!info.is_object()) throw std::invalid_argument("the settings must be a JSON object");
-  requireKind(info, "bundleIdentifier", &nlohmann::json::is_string, "text");
-  requireKind(info, "customURLScheme", &nlohmann::json::is_string, "text");
-  requireKind(info, "FacebookAppID", &nlohmann::json::is_string, "text");
-  requireKind(info, "FacebookAutoLogAppEventsEnabled", &nlohmann::json::is_boolean, "true or false");
+Result<void> Bundle::set(const nlohmann::json& info) {
+  if (!info.is_object()) return InputError{"", "the settings must be a JSON object"};
+  if (nestedDeeperThan(info)) {
+    return InputError{"", "the settings are nested deeper than " + std::to_string(maximumJSONDepth)};
+  }
+  for (auto it = info.begin(); it != info.end(); ++it) {
+    const std::string& key = it.key();
+    if (std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end()) continue;
+    std::string message = "unknown key " + quotedInput(key);
+    if (auto meant = keyMeant(key)) message += " (did you mean " + quotedInput(*meant) + "?)";
+    return InputError{"", std::move(message)};
+  }
+  for (const char* key : {"bundleIdentifier", "customURLScheme", "FacebookAppID"}) {
+    if (!holdsKind(info, key, &nlohmann::json::is_string)) return InputError{key, "must be text"};
+  }
+  if (!holdsKind(info, "FacebookAutoLogAppEventsEnabled", &nlohmann::json::is_boolean)) {
+    return InputError{"FacebookAutoLogAppEventsEnabled", "must be true or false"};
+  }
   if (auto it = info.find("associatedDomains"); it != info.end()) {
     bool ok = it->is_array();
     for (const auto& domain : *it) ok = ok && domain.is_string();
-    if (!ok) throw std::invalid_argument("\"associatedDomains\" must be a list of texts");
+    if (!ok) return InputError{"associatedDomains", "must be a list of texts"};
   }
   if (auto it = info.find("shortLinkSeed"); it != info.end() && !it->is_number_unsigned()) {
-    throw std::invalid_argument("\"shortLinkSeed\" must be a non-negative whole number");
+    return InputError{"shortLinkSeed", "must be a non-negative whole number"};
   }
   if (auto it = info.find("trackingAuthorization"); it != info.end() && !trackingStatusFrom(*it)) {
-    throw std::invalid_argument(
-        "\"trackingAuthorization\" must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
-        "non-negative whole number");
+    return InputError{"trackingAuthorization",
+                      "must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a non-negative "
+                      "whole number"};
   }
   settings_ = settingsFrom(info);
+  return {};
+}
+
+std::string Bundle::describe(const InputError& error) {
+  return error.path.empty() ? error.reason : quotedInput(error.path) + " " + error.reason;
 }
 
 Bundle::Settings Bundle::settingsFrom(const nlohmann::json& info) {

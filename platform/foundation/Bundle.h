@@ -1,5 +1,6 @@
 // The app bundle's settings, as the SDKs read them from the bundle on a phone. The host sets
-// them once from its --info file before the app launches; every stand-in reads them.
+// the main bundle's once from its --info file before the app launches; every stand-in reads
+// them through main(), when it needs them. A test installs a bundle of its own for its scope.
 //
 // Threads: set() before any other thread reads (the host does so before launch); the getters
 // from any thread.
@@ -12,16 +13,27 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Result.h"
+#include "foundation/ScopedOverride.h"
+
 namespace foundation {
 
 class Bundle {
  public:
-  static Bundle& main();
+  // The default settings.
+  Bundle();
 
-  // Replaces the settings; keys it does not hold take their defaults. REQUIRES: `info` is an
-  // object. Throws std::invalid_argument naming the key when a known key holds a value of the
-  // wrong kind; the settings are then left as they were.
-  void set(const nlohmann::json& info);
+  static Bundle& main();
+  using Override = ScopedOverride<Bundle>;
+
+  // Replaces the settings; keys it does not hold take their defaults. Answers what was wrong,
+  // leaving the settings as they were, when `info` is not an object or nests deeper than
+  // foundation::maximumJSONDepth, for a key that is not a setting (naming it, and the setting
+  // it most likely meant), and for a setting that holds a value of the wrong kind (the path
+  // names the key). For all but the last, the path is empty: the settings as a whole.
+  Result<void> set(const nlohmann::json& info);
+  // An error of set() as the info file's reader reports it: "\"bundleIdentifier\" must be text".
+  static std::string describe(const InputError& error);
 
   const std::string& bundleIdentifier() const { return settings_.bundleIdentifier; }
   const std::string& customURLScheme() const { return settings_.customURLScheme; }
@@ -52,7 +64,6 @@ class Bundle {
   };
   static Settings settingsFrom(const nlohmann::json& info);
 
-  Bundle();
   Settings settings_;
 };
 

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
-#include <vector>
 
 namespace foundation {
 
@@ -28,8 +27,7 @@ class ClassRegistry {
   void add(std::type_index type, std::string name, Factory factory) {
     std::lock_guard lock(mutex_);
     names_.insert_or_assign(type, name);
-    auto [it, inserted] = factories_.insert_or_assign(name, std::move(factory));
-    if (inserted) order_.push_back(it->first);
+    factories_.insert_or_assign(std::move(name), std::move(factory));
   }
 
   std::optional<std::string> nameOf(std::type_index type) const {
@@ -51,17 +49,10 @@ class ClassRegistry {
     return factory(std::forward<Args>(args)...);
   }
 
-  // The names in the order the classes registered.
-  std::vector<std::string> names() const {
-    std::lock_guard lock(mutex_);
-    return order_;
-  }
-
  private:
   mutable std::mutex mutex_;
   std::map<std::type_index, std::string> names_;
   std::map<std::string, Factory> factories_;
-  std::vector<std::string> order_;
 };
 
 }  // namespace foundation

@@ -1,4 +1,6 @@
 // Conversion of web and scenario values (JSON) into platform values. Text stays text.
+// The conversion recurses once per level: REQUIRES the value nests no deeper than
+// foundation::maximumJSONDepth (see JSONDepth.h), which outside input is checked against first.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,43 +1,45 @@
 #include "foundation/Output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <string>
+#include <optional>
 
 namespace foundation {
 
 namespace {
 
-// Writes whole lines to a file descriptor. The mutex keeps a line that needs more than one
-// write(2) from being split by another thread's line.
-class DescriptorSink final : public OutputSink {
+bool sameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// The standard streams' files, made at the first line either of them gets, when the process
+// has its standard descriptors in place. When both are one file they share its lock.
+class StandardFiles {
  public:
-  explicit DescriptorSink(int fd) : fd_(fd) {}
-  void write(std::string_view line) override {
-    std::lock_guard lock(mutex_);
-    while (!line.empty()) {
-      ssize_t written = ::write(fd_, line.data(), line.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return;  // A closed stream is not the application's failure to report.
-      }
-      line.remove_prefix(static_cast<size_t>(written));
+  StandardFiles() {
+    if (sameFile(STDOUT_FILENO, STDERR_FILENO)) {
+      output_.emplace(STDOUT_FILENO, error_);
+    } else {
+      output_.emplace(STDOUT_FILENO);
     }
   }
+  OutputFile& operator[](Stream stream) { return stream == Stream::standardOutput ? *output_ : error_; }
 
  private:
-  int fd_;
-  std::mutex mutex_;
+  OutputFile error_{STDERR_FILENO};
+  std::optional<OutputFile> output_;
 };
 
-DescriptorSink& descriptorSink(Stream stream) {
-  static DescriptorSink out(STDOUT_FILENO);
-  static DescriptorSink err(STDERR_FILENO);
-  return stream == Stream::standardOutput ? out : err;
+OutputFile& standardFile(Stream stream) {
+  static StandardFiles files;
+  return files[stream];
 }
 
 std::atomic<OutputSink*>& slot(Stream stream) {
@@ -51,14 +53,85 @@ void emit(Stream stream, std::string_view message) {
   thread_local std::string line;
   line.assign(message);
   line.push_back('\n');
-  OutputSink* sink = slot(stream).load(std::memory_order_acquire);
-  (sink != nullptr ? *sink : descriptorSink(stream)).write(line);
+  writeLine(stream, line);
 }
 
 }  // namespace
 
+OutputFile::OutputFile(int fd) : fd_(fd), lock_(ownLock_) {}
+
+OutputFile::OutputFile(int fd, OutputFile& sameFile) : fd_(fd), lock_(sameFile.lock_) {}
+
+int OutputFile::write(std::string_view line) {
+  std::lock_guard lock(lock_);
+  if (error_ != 0) return error_;
+  while (!line.empty()) {
+    ssize_t written = ::write(fd_, line.data(), line.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return error_;
+    }
+    line.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+int writeLine(Stream stream, std::string_view line) {
+  if (OutputSink* sink = slot(stream).load(std::memory_order_acquire)) {
+    sink->write(line);
+    return 0;
+  }
+  return standardFile(stream).write(line);
+}
+
 void print(std::string_view message) { emit(Stream::standardOutput, message); }
 void printDiagnostic(std::string_view message) { emit(Stream::standardError, message); }
+
+std::string quotedInput(std::string_view text) {
+  bool cut = text.size() > maximumEchoLength;
+  if (cut) {
+    size_t end = maximumEchoLength;
+    // A byte 10xxxxxx continues a UTF-8 sequence: the cut goes before the sequence's first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) --end;
+    text = text.substr(0, end);
+  }
+  std::string out;
+  out.reserve(text.size() + 5);
+  out.push_back('"');
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      default:
+        if (u < 0x20U) {
+          static constexpr char hex[] = "0123456789abcdef";
+          out.append("\\u00");
+          out.push_back(hex[u >> 4U]);
+          out.push_back(hex[u & 0xFU]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  if (cut) out.append("...");
+  out.push_back('"');
+  return out;
+}
 
 ScopedOutputRedirect::ScopedOutputRedirect(Stream stream, OutputSink& sink)
     : stream_(stream), previous_(slot(stream).exchange(&sink, std::memory_order_acq_rel)) {}

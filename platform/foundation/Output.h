@@ -1,11 +1,19 @@
 // The process's two text streams. `print` is the application's standard output: one message
 // and one newline as a single write, so lines from different threads never interleave.
-// `printDiagnostic` is the same for standard error, where the stand-ins report.
+// `printDiagnostic` is the same for standard error, where the stand-ins report. Everything
+// that writes lines to either stream, or to a file of its own, goes through an OutputFile, so
+// that a line is always one write under the lock of the file it goes to.
 //
 // A test or benchmark redirects a stream to a sink of its own for a scope. The sink must
 // outlive the redirection, and no thread may still print when it ends.
+//
+// Standard output whose reader has gone away (a closed pipe) is nobody's failure: its lines
+// are dropped. The process must ignore SIGPIPE for that, as the host does.
 #pragma once
 
+#include <cstddef>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace foundation {
@@ -19,8 +27,44 @@ class OutputSink {
 
 enum class Stream { standardOutput, standardError };
 
+// A descriptor that whole lines go to: each line is one write(2) under the file's lock, and a
+// write cut short is finished under the same lock, so lines from different threads never cut
+// into each other. After a write fails the file is given up: later lines are dropped and
+// answer the same error. The descriptor stays the caller's, open while the OutputFile lives.
+//
+// Threads: any.
+class OutputFile {
+ public:
+  explicit OutputFile(int fd);
+  // A second descriptor of `sameFile`'s file (standard output and standard error sent to one
+  // pipe): both take one lock, so that their lines never cut into each other either.
+  OutputFile(int fd, OutputFile& sameFile);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes `line`, which ends with its newline. Answers 0, or the errno of the failed write.
+  int write(std::string_view line);
+
+ private:
+  int fd_;
+  std::mutex ownLock_;
+  std::mutex& lock_;
+  int error_ = 0;  // guarded by lock_
+};
+
 void print(std::string_view message);
 void printDiagnostic(std::string_view message);
+
+// Writes `line`, which ends with its newline, where print() or printDiagnostic() would: to the
+// sink redirecting `stream`, or to the stream's own OutputFile. Answers 0, or the errno of the
+// failed write (a sink never fails).
+int writeLine(Stream stream, std::string_view line);
+
+// Input text echoed in a message: in double quotes, with quotes, backslashes and control
+// characters escaped as JSON does so that the message stays one line. Longer text is cut to
+// its first `maximumEchoLength` bytes (fewer, to end on a whole UTF-8 sequence) and "...".
+inline constexpr std::size_t maximumEchoLength = 200;
+std::string quotedInput(std::string_view text);
 
 class ScopedOutputRedirect {
  public:

@@ -14,10 +14,14 @@ std::atomic<bool> enabled{false};
 bool verboseLogEnabled() { return enabled.load(std::memory_order_relaxed); }
 void setVerboseLogEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
 
-void logVerbose(std::string_view message) {
+void detail::writeVerboseLine(std::string_view message) {
   std::string line = "verbose: ";
   line.append(message);
   printDiagnostic(line);
 }
 
+}  // namespace foundation
+
+namespace foundation {
+void logVerbose(std::string_view message) { detail::writeVerboseLine(message); }
 }  // namespace foundation

@@ -1,5 +1,7 @@
 #include "foundation/WorkQueue.h"
 
+#include <cassert>
+
 namespace foundation {
 
 WorkQueue& WorkQueue::platform() {
@@ -27,6 +29,8 @@ void WorkQueue::async(std::function<void()> work) {
 
 void WorkQueue::waitUntilIdle() {
   std::unique_lock lock(mutex_);
+  // The worker would wait for its own work to end: a deadlock, so a programming error.
+  assert(thread_.get_id() != std::this_thread::get_id() && "waitUntilIdle() called from the queue's own worker");
   idle_.wait(lock, [this] { return queue_.empty() && !running_; });
 }
 

@@ -3,8 +3,9 @@
 // order it was handed over. The application never uses it directly.
 //
 // Threads: async() from any thread, the worker's own included. waitUntilIdle() from any
-// thread but the worker's; it returns once nothing is queued or running, work that the
-// queued work handed over included.
+// thread but the worker's (REQUIRES: a debug build stops on a wait from the worker, which
+// could never end); it returns once nothing is queued or running, work that the queued work
+// handed over included.
 #pragma once
 
 #include <condition_variable>

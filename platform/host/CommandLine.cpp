@@ -2,20 +2,27 @@
 
 #include <string_view>
 
+#include "foundation/JSONDepth.h"
+
 namespace host {
 
 const char* const usage =
     "usage: korvane-app [--scenario FILE] [--web-log FILE] [--info FILE] [--verbose]\n"
     "Plays a scenario of phone events to the app, one JSON object a line.\n"
     "  --scenario FILE  the scenario (JSON Lines); standard input when absent\n"
-    "  --web-log FILE   where the web content's side goes (JSON Lines); standard error when absent\n"
+    "  --web-log FILE   where the web content's side goes (JSON Lines); standard error when absent;\n"
+    "                   standard output's or standard error's own file goes through that stream\n"
     "  --info FILE      the app bundle's settings, a JSON object\n"
     "  --verbose        log every call that reaches the platform on standard error\n"
     "  --help           print this and exit\n"
-    "Exit status: 0 when every line ran, 1 when a line was reported as an error,\n"
-    "2 for a bad command line or a scenario or info file that cannot be read.\n";
+    "The values of a step nest arrays and objects at most 512 deep.\n"
+    "Exit status: 0 when every line ran; 1 when a line was reported as an error or the web log\n"
+    "could not be written; 2 for a bad command line, a scenario or info file that cannot be\n"
+    "opened or read, or a web log that names the same file as the scenario or the info file.\n";
 
-std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* const argv[]) {
+static_assert(foundation::maximumJSONDepth == 512, "the usage text names the nesting limit");
+
+foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]) {
   CommandLine options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -24,8 +31,8 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
     if (arg == "--web-log") target = &options.webLogPath;
     if (arg == "--info") target = &options.infoPath;
     if (target != nullptr) {
-      if (i + 1 >= argc) return std::string(arg) + " needs a file";
-      if (*target) return std::string(arg) + " is given twice";
+      if (i + 1 >= argc) return foundation::InputError{std::string(arg), "needs a file"};
+      if (*target) return foundation::InputError{std::string(arg), "is given twice"};
       *target = argv[++i];
       continue;
     }
@@ -34,10 +41,14 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else {
-      return "unknown argument \"" + std::string(arg) + "\"";
+      return foundation::InputError{"", "unknown argument \"" + std::string(arg) + "\""};
     }
   }
   return options;
+}
+
+std::string describe(const foundation::InputError& error) {
+  return error.path.empty() ? error.reason : error.path + " " + error.reason;
 }
 
 }  // namespace host

@@ -4,7 +4,8 @@
 
 #include <optional>
 #include <string>
-#include <variant>
+
+#include "foundation/Result.h"
 
 namespace host {
 
@@ -16,8 +17,12 @@ struct CommandLine {
   bool help = false;
 };
 
-// The options, or a message that names what was wrong.
-std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* const argv[]);
+// The options, or what was wrong: the option at fault as the path ("--scenario"; empty for an
+// argument that is no option at all) and the reason.
+foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]);
+
+// The error as the command line reports it: "--scenario needs a file".
+std::string describe(const foundation::InputError& error);
 
 extern const char* const usage;
 

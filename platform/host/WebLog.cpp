@@ -1,5 +1,8 @@
 #include "host/WebLog.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace host {
 
 namespace {
@@ -67,6 +70,10 @@ void appendJSON(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
+WebLog::WebLog(foundation::Stream stream, std::string name) : stream_(stream), name_(std::move(name)) {}
+
+WebLog::WebLog(int fd, std::string name) : name_(std::move(name)) { file_.emplace(fd); }
+
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
   std::string line;
@@ -104,11 +111,13 @@ void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer
   write(line);
 }
 
-void WebLog::write(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out_.put('\n');
-  out_.flush();
+void WebLog::write(std::string& line) {
+  line.push_back('\n');
+  int error = file_ ? file_->write(line) : foundation::writeLine(stream_, line);
+  if (error == 0 || (error == EPIPE && !file_ && stream_ == foundation::Stream::standardOutput)) return;
+  if (!failed_.exchange(true, std::memory_order_acq_rel)) {
+    foundation::printDiagnostic("web log: " + name_ + ": " + std::generic_category().message(error));
+  }
 }
 
 }  // namespace host

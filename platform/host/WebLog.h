@@ -1,34 +1,53 @@
 // The web content's side of a scenario: every answer and event that the web content
-// receives, one JSON object a line, in the order received. Flushed line by line so that a
-// reader can follow a scenario played step by step.
+// receives, one JSON object a line, in the order received. Each line is one write, made at
+// once, so that a reader can follow a scenario played step by step.
+//
+// The log goes to a standard stream (standard error when the command line names no file, or
+// the stream whose file it names), through foundation's output so that a redirection for a
+// test takes it too; or to a file of its own. The first line that cannot be written is
+// reported on standard error as "web log: NAME: REASON"; the log is then given up and
+// failed() answers true. Standard output whose reader has gone away is no failure: the log
+// goes where the rest of standard output goes.
 //
 // Threads: any; lines never interleave.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <ostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "bridge/Bridge.h"
 #include "bridge/PluginCall.h"
+#include "foundation/Output.h"
 
 namespace host {
 
 class WebLog final : public bridge::WebContent {
  public:
-  // REQUIRES: `out` outlives the log.
-  explicit WebLog(std::ostream& out) : out_(out) {}
+  // `name` stands for the log in the report of a failed write.
+  WebLog(foundation::Stream stream, std::string name);
+  // REQUIRES: `fd` stays open, and the caller's, while the log lives.
+  WebLog(int fd, std::string name);
+  WebLog(const WebLog&) = delete;
+  WebLog& operator=(const WebLog&) = delete;
 
   void receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) override;
   void receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer);
 
- private:
-  void write(std::string_view line);
+  // True once a line could not be written.
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
 
-  std::mutex mutex_;
-  std::ostream& out_;
+ private:
+  // Adds the newline to `line` and writes it.
+  void write(std::string& line);
+
+  foundation::Stream stream_ = foundation::Stream::standardError;
+  std::optional<foundation::OutputFile> file_;  // none: the log goes to stream_
+  std::string name_;
+  std::atomic<bool> failed_{false};
 };
 
 }  // namespace host

@@ -15,10 +15,9 @@ class EmbeddedTrackingService final : public TrackingService {
  public:
   void requestTrackingAuthorization(AuthorizationHandler completion) override {
     auto status = currentAnswer();
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose("tracking: request authorization, answering " +
-                             std::to_string(static_cast<std::uint64_t>(status)));
-    }
+    foundation::verbose([&] {
+      return "tracking: request authorization, answering " + std::to_string(static_cast<std::uint64_t>(status));
+    });
     foundation::WorkQueue::platform().async([completion = std::move(completion), status] { completion(status); });
   }
 
@@ -30,14 +29,12 @@ class EmbeddedTrackingService final : public TrackingService {
  private:
   ATTrackingManagerAuthorizationStatus currentAnswer() {
     std::lock_guard lock(mutex_);
-    if (!answer_) {
-      answer_ = static_cast<ATTrackingManagerAuthorizationStatus>(foundation::Bundle::main().trackingAuthorization());
-    }
-    return *answer_;
+    if (answer_) return *answer_;
+    return static_cast<ATTrackingManagerAuthorizationStatus>(foundation::Bundle::main().trackingAuthorization());
   }
 
   std::mutex mutex_;
-  std::optional<ATTrackingManagerAuthorizationStatus> answer_;  // none: the bundle's setting
+  std::optional<ATTrackingManagerAuthorizationStatus> answer_;  // none: the bundle's setting, read at each request
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The tracking-permission service. Every request is answered later, on a worker thread of
 // the platform, with the status currently set; the service holds the handler until then.
+// Until a status is set, a request answers the bundle's "trackingAuthorization" setting as it
+// reads at that request.
 #pragma once
 
 #include <cstdint>

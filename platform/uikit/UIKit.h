@@ -16,9 +16,7 @@
 
 namespace uikit {
 
-// Keys of the launch options and of the open-URL options, compared by their text.
-using UIApplicationLaunchOptionsKey = std::string;
-using UIApplicationOpenURLOptionsKey = std::string;
+// The launch options and the open-URL options, by the keys' texts.
 using LaunchOptions = foundation::Dictionary;
 using OpenURLOptions = foundation::Dictionary;
 

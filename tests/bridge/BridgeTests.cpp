@@ -131,6 +131,24 @@ TEST_F(BridgeTest, WhatIsNotInTheTableIsNotImplemented) {
   EXPECT_EQ(pluginTrace().entries().size(), 1u);  // only the load: no method of its own ran
 }
 
+// Whatever calls the bridge, options nested past the limit never reach a plugin, which could
+// copy or write them out one level at a time.
+TEST_F(BridgeTest, OptionsNestedTooDeepNeverReachThePlugin) {
+  auto nested = [](size_t depth) {
+    return json::parse(R"({"value": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  };
+  host->loadPlugins();
+  host->call("BridgeTest", "echo", nested(100000), bridgetest::recordingResponder(trace, "1"));
+  host->call("BridgeTest", "echo", nested(512), bridgetest::recordingResponder(trace, "2"));
+  host->call("BridgeTest", "echo", nested(511), bridgetest::recordingResponder(trace, "3"));
+  host->call("BridgeTest", "quiet", nested(512), bridgetest::recordingResponder(trace, "4"));
+  EXPECT_EQ(trace.entries(),
+            (std::vector<std::string>{"1 reject BridgeTest.echo(): the options are nested deeper than 512",
+                                      "2 reject BridgeTest.echo(): the options are nested deeper than 512",
+                                      R"x(3 resolve {"value":"(none)"})x"}));
+  EXPECT_EQ(pluginTrace().entries().size(), 1u);  // only the load: the quiet call never ran
+}
+
 TEST_F(BridgeTest, CallBeforeThePluginsAreLoadedIsNotImplemented) {
   host->call("BridgeTest", "echo", json::object(), bridgetest::recordingResponder(trace));
   EXPECT_EQ(trace.entries(), (std::vector<std::string>{"reject BridgeTest.echo() is not implemented"}));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,47 +10,67 @@ namespace {
 using foundation::Bundle;
 using nlohmann::json;
 
-// The bundle is process-wide: every test leaves it with its defaults.
+// Each test reads and sets a bundle of its own, installed as the main bundle for its scope.
 class BundleTest : public ::testing::Test {
  protected:
-  void SetUp() override { Bundle::main().set(json::object()); }
-  void TearDown() override { Bundle::main().set(json::object()); }
+  Bundle bundle;
+  Bundle::Override bundleOverride{bundle};
 };
 
+// The message that a rejected set() answers, as the info file's reader reports it.
+std::string rejection(const json& info) {
+  auto set = Bundle::main().set(info);
+  if (set) return "accepted";
+  return Bundle::describe(set.error());
+}
+
+TEST(Bundle, OverrideStandsForTheMainBundleForItsScope) {
+  const Bundle& embedded = Bundle::main();
+  Bundle own;
+  ASSERT_TRUE(own.set({{"bundleIdentifier", "org.example.own"}}));
+  {
+    Bundle::Override override(own);
+    EXPECT_EQ(&Bundle::main(), &own);
+    EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.own");
+  }
+  EXPECT_EQ(&Bundle::main(), &embedded);
+  EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.korvane.app");
+}
+
 TEST_F(BundleTest, DefaultsWithoutSettings) {
-  const Bundle& bundle = Bundle::main();
-  EXPECT_EQ(bundle.bundleIdentifier(), "com.korvane.app");
-  EXPECT_EQ(bundle.customURLScheme(), "com.korvane.app");
-  EXPECT_EQ(bundle.associatedDomains(), (std::vector<std::string>{"korvane.page.link"}));
-  EXPECT_TRUE(bundle.facebookAutoLogAppEventsEnabled());
-  EXPECT_EQ(bundle.trackingAuthorization(), 0u);
+  const Bundle& main = Bundle::main();
+  EXPECT_EQ(main.bundleIdentifier(), "com.korvane.app");
+  EXPECT_EQ(main.customURLScheme(), "com.korvane.app");
+  EXPECT_EQ(main.associatedDomains(), (std::vector<std::string>{"korvane.page.link"}));
+  EXPECT_TRUE(main.facebookAutoLogAppEventsEnabled());
+  EXPECT_EQ(main.trackingAuthorization(), 0u);
 }
 
 TEST_F(BundleTest, CustomURLSchemeFollowsTheBundleIdentifier) {
-  Bundle::main().set({{"bundleIdentifier", "org.example.other"}});
+  ASSERT_TRUE(Bundle::main().set({{"bundleIdentifier", "org.example.other"}}));
   EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.other");
   EXPECT_EQ(Bundle::main().customURLScheme(), "org.example.other");
 
-  Bundle::main().set({{"bundleIdentifier", "org.example.other"}, {"customURLScheme", "korvane"}});
+  ASSERT_TRUE(Bundle::main().set({{"bundleIdentifier", "org.example.other"}, {"customURLScheme", "korvane"}}));
   EXPECT_EQ(Bundle::main().customURLScheme(), "korvane");
 }
 
 TEST_F(BundleTest, SettingsAreReadAsGiven) {
-  Bundle::main().set({{"associatedDomains", json::array({"a.example", "b.example"})},
-                      {"FacebookAutoLogAppEventsEnabled", false},
-                      {"trackingAuthorization", "denied"}});
+  ASSERT_TRUE(Bundle::main().set({{"associatedDomains", json::array({"a.example", "b.example"})},
+                                  {"FacebookAutoLogAppEventsEnabled", false},
+                                  {"trackingAuthorization", "denied"}}));
   EXPECT_EQ(Bundle::main().associatedDomains(), (std::vector<std::string>{"a.example", "b.example"}));
   EXPECT_FALSE(Bundle::main().facebookAutoLogAppEventsEnabled());
   EXPECT_EQ(Bundle::main().trackingAuthorization(), 2u);
 
-  Bundle::main().set({{"associatedDomains", json::array()}, {"trackingAuthorization", 9}});
+  ASSERT_TRUE(Bundle::main().set({{"associatedDomains", json::array()}, {"trackingAuthorization", 9}}));
   EXPECT_TRUE(Bundle::main().associatedDomains().empty());
   EXPECT_EQ(Bundle::main().trackingAuthorization(), 9u);
 }
 
 TEST_F(BundleTest, SetReplacesEverySetting) {
-  Bundle::main().set({{"bundleIdentifier", "org.example.other"}, {"trackingAuthorization", "authorized"}});
-  Bundle::main().set({{"FacebookAutoLogAppEventsEnabled", false}});
+  ASSERT_TRUE(Bundle::main().set({{"bundleIdentifier", "org.example.other"}, {"trackingAuthorization", "authorized"}}));
+  ASSERT_TRUE(Bundle::main().set({{"FacebookAutoLogAppEventsEnabled", false}}));
   EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.korvane.app");
   EXPECT_EQ(Bundle::main().trackingAuthorization(), 0u);
 }
@@ -74,28 +93,52 @@ TEST_F(BundleTest, ValueOfTheWrongKindIsRejectedNamingTheKey) {
       {"trackingAuthorization", "sometimes"},
       {"trackingAuthorization", true},
   };
-  Bundle::main().set({{"bundleIdentifier", "org.example.kept"}});
+  ASSERT_TRUE(Bundle::main().set({{"bundleIdentifier", "org.example.kept"}}));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
-    try {
-      Bundle::main().set({{c.key, c.value}});
-      ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& error) {
-      EXPECT_NE(std::string(error.what()).find(c.key), std::string::npos) << error.what();
-    }
+    auto set = Bundle::main().set({{c.key, c.value}});
+    ASSERT_TRUE(set.has_error());
+    EXPECT_EQ(set.error().path, c.key);
+    EXPECT_EQ(Bundle::describe(set.error()).rfind(std::string("\"") + c.key + "\" must be ", 0), 0u)
+        << Bundle::describe(set.error());
     // A rejected set leaves the settings as they were.
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.kept");
   }
 }
 
 TEST_F(BundleTest, SettingsThatAreNoObjectAreRejected) {
-  EXPECT_THROW(Bundle::main().set(json::array()), std::invalid_argument);
-  EXPECT_THROW(Bundle::main().set("com.korvane.app"), std::invalid_argument);
+  EXPECT_EQ(rejection(json::array()), "the settings must be a JSON object");
+  EXPECT_EQ(rejection("com.korvane.app"), "the settings must be a JSON object");
 }
 
-TEST_F(BundleTest, UnknownKeysAreIgnored) {
-  Bundle::main().set({{"somethingElse", 1}});
-  EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.korvane.app");
+// An unknown key is named, with the key it most likely meant when one is close.
+TEST_F(BundleTest, UnknownKeysAreRejectedNamingTheKeyMeant) {
+  struct Case {
+    std::string key;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"trackingAuthorisation", R"(unknown key "trackingAuthorisation" (did you mean "trackingAuthorization"?))"},
+      {"bundleidentifier", R"(unknown key "bundleidentifier" (did you mean "bundleIdentifier"?))"},
+      {"FACEBOOKAPPID", R"(unknown key "FACEBOOKAPPID" (did you mean "FacebookAppID"?))"},
+      {"associatedDomain", R"(unknown key "associatedDomain" (did you mean "associatedDomains"?))"},
+      {"shortLinkSeeds", R"(unknown key "shortLinkSeeds" (did you mean "shortLinkSeed"?))"},
+      {"customScheme", R"(unknown key "customScheme")"},
+      {"somethingElse", R"(unknown key "somethingElse")"},
+      {"", R"(unknown key "")"},
+      {std::string(300, 'k'), "unknown key \"" + std::string(200, 'k') + "...\""},
+  };
+  ASSERT_TRUE(Bundle::main().set({{"bundleIdentifier", "org.example.kept"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.substr(0, 40));
+    EXPECT_EQ(rejection({{"bundleIdentifier", "org.example.other"}, {c.key, 1}}), c.message);
+    EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.kept");
+  }
+}
+
+TEST_F(BundleTest, SettingsNestedTooDeepAreRejected) {
+  json deep = json::parse(R"({"associatedDomains": )" + std::string(600, '[') + std::string(600, ']') + "}");
+  EXPECT_EQ(rejection(deep), "the settings are nested deeper than 512");
 }
 
 TEST(Bundle, TrackingStatusFromNamesAndNumbers) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +108,90 @@ TEST(Output, PrintedLinesFromManyThreadsNeverInterleave) {
 
 TEST(Output, DiagnosticLinesFromManyThreadsNeverInterleave) {
   expectWholeLinesFromManyThreads(Stream::standardError, &foundation::printDiagnostic);
+}
+
+TEST(Output, WriteLineReachesTheRedirectionAsGiven) {
+  WriteRecorder sink;
+  foundation::ScopedOutputRedirect redirect(Stream::standardError, sink);
+  EXPECT_EQ(foundation::writeLine(Stream::standardError, "{\"event\":{}}\n"), 0);
+  foundation::printDiagnostic("verbose: x");
+  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"{\"event\":{}}\n", "verbose: x\n"}));
+}
+
+// Lines from many threads to one file of its own, opened for appending as the web log is.
+TEST(OutputFile, LinesFromManyThreadsArriveWhole) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 200;
+  const std::string padding(5000, '.');  // longer than one atomic pipe write
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("korvane-output-file-" + std::to_string(::getpid()))).string();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    foundation::OutputFile file(fd);
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kLines; ++i) {
+          EXPECT_EQ(file.write(std::to_string(t) + " " + std::to_string(i) + " " + padding + "\n"), 0);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  ::close(fd);
+  std::ifstream in(path);
+  std::map<int, int> next;
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int t = -1;
+    int i = -1;
+    std::string rest;
+    fields >> t >> i >> rest;
+    ASSERT_EQ(line, std::to_string(t) + " " + std::to_string(i) + " " + padding);
+    EXPECT_EQ(i, next[t]++) << "thread " << t;
+    ++count;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+  std::filesystem::remove(path);
+}
+
+TEST(OutputFile, AFailedWriteIsAnsweredAndTheFileGivenUp) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  foundation::OutputFile file(full);
+  EXPECT_EQ(file.write("one\n"), ENOSPC);
+  EXPECT_EQ(file.write("two\n"), ENOSPC);
+  ::close(full);
+}
+
+TEST(Output, EchoedInputIsQuotedEscapedAndCut) {
+  struct Case {
+    std::string text;
+    std::string echoed;
+  };
+  const std::string ascii200(200, 'a');
+  std::string accented;  // 'é' is two bytes: byte 200 starts one, byte 201 continues it
+  for (int i = 0; i < 110; ++i) accented += "\xc3\xa9";
+  const std::vector<Case> cases = {
+      {"", "\"\""},
+      {"jump", "\"jump\""},
+      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
+      {"a\nb\rc\td\x01\x1f", R"("a\nb\rc\td\u0001\u001f")"},
+      {"korvane \xc3\xa9t\xc3\xa9", "\"korvane \xc3\xa9t\xc3\xa9\""},
+      {ascii200, "\"" + ascii200 + "\""},
+      {ascii200 + "b", "\"" + ascii200 + "...\""},
+      {accented, "\"" + accented.substr(0, 200) + "...\""},
+      {"x" + accented, "\"x" + accented.substr(0, 198) + "...\""},
+      {std::string(1 << 20, 'z'), "\"" + std::string(200, 'z') + "...\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(foundation::quotedInput(c.text), c.echoed);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/JSONDepth.h"
+#include "foundation/JSONValue.h"
 
 namespace {
 
@@ -84,6 +91,60 @@ TEST(Value, ObjectsAreComparedByIdentity) {
 
 TEST(Value, DebugDescriptionTellsURLFromText) {
   EXPECT_NE(Value(url("https://a.example/")).debugDescription(), Value("https://a.example/").debugDescription());
+}
+
+TEST(Value, FromJSONKeepsTextAsTextAndEveryLevel) {
+  auto json = nlohmann::json::parse(R"({"url": "https://a.example/", "n": [1, 2.5, true, null, {"k": "v"}]})");
+  Value expected(
+      Dictionary{{"url", "https://a.example/"}, {"n", Array{1, 2.5, true, Value(), Dictionary{{"k", "v"}}}}});
+  EXPECT_EQ(foundation::valueFromJSON(json), expected);
+}
+
+std::string nestedArrays(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JSONDepth, EachArrayOrObjectIsOneLevel) {
+  struct Case {
+    std::string json;
+    size_t depth;
+  };
+  const std::vector<Case> cases = {
+      {"5", 0},
+      {R"("text")", 0},
+      {"[]", 1},
+      {"{}", 1},
+      {"[1, 2]", 1},
+      {"[[1]]", 2},
+      {R"({"a": {"b": []}})", 3},
+      {"[[], [[]], []]", 3},                     // the deepest in the middle
+      {R"({"a": [], "b": [[[]]], "c": 1})", 4},  // the deepest after a shallow one
+      {nestedArrays(512), 512},
+      {R"({"a": )" + nestedArrays(511) + "}", 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 40));
+    auto value = nlohmann::json::parse(c.json);
+    EXPECT_FALSE(foundation::nestedDeeperThan(value, c.depth));
+    if (c.depth > 0) {
+      EXPECT_TRUE(foundation::nestedDeeperThan(value, c.depth - 1));
+    }
+  }
+}
+
+TEST(JSONDepth, TheLimitIsFiveHundredAndTwelve) {
+  EXPECT_FALSE(foundation::nestedDeeperThan(nlohmann::json::parse(nestedArrays(512))));
+  EXPECT_TRUE(foundation::nestedDeeperThan(nlohmann::json::parse(nestedArrays(513))));
+}
+
+// Parsing, measuring and destroying such a value use no stack per level.
+TEST(JSONDepth, AHundredThousandLevelsAreMeasuredWithoutRecursion) {
+  auto value = nlohmann::json::parse(R"({"options": )" + nestedArrays(100000) + "}");
+  EXPECT_TRUE(foundation::nestedDeeperThan(value));
+  EXPECT_TRUE(foundation::nestedDeeperThan(value, 99999));
+  EXPECT_FALSE(foundation::nestedDeeperThan(value, 100001));
+  // On a thread of its own too, whose path starts empty.
+  bool deeper = false;
+  std::thread([&] { deeper = foundation::nestedDeeperThan(value); }).join();
+  EXPECT_TRUE(deeper);
 }
 
 }  // namespace

@@ -99,4 +99,17 @@ TEST(WorkQueue, PlatformQueueRunsOnItsOwnThread) {
   EXPECT_EQ(&WorkQueue::platform(), &WorkQueue::platform());
 }
 
+#ifndef NDEBUG
+TEST(WorkQueueDeathTest, WaitingFromItsOwnWorkerStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        foundation::WorkQueue queue;
+        queue.async([&queue] { queue.waitUntilIdle(); });
+        queue.waitUntilIdle();
+      },
+      "waitUntilIdle\\(\\) called from the queue's own worker");
+}
+#endif
+
 }  // namespace

@@ -6,15 +6,15 @@
 
 namespace {
 
-std::variant<host::CommandLine, std::string> parse(std::vector<const char*> args) {
+foundation::Result<host::CommandLine> parse(std::vector<const char*> args) {
   args.insert(args.begin(), "korvane-app");
   return host::parseCommandLine(static_cast<int>(args.size()), args.data());
 }
 
 TEST(CommandLine, NoArgumentsReadsStandardStreams) {
   auto parsed = parse({});
-  ASSERT_TRUE(std::holds_alternative<host::CommandLine>(parsed));
-  const auto& options = std::get<host::CommandLine>(parsed);
+  ASSERT_TRUE(parsed.has_value());
+  const host::CommandLine& options = *parsed;
   EXPECT_FALSE(options.scenarioPath);
   EXPECT_FALSE(options.webLogPath);
   EXPECT_FALSE(options.infoPath);
@@ -24,8 +24,8 @@ TEST(CommandLine, NoArgumentsReadsStandardStreams) {
 
 TEST(CommandLine, EveryOptionIsTaken) {
   auto parsed = parse({"--verbose", "--scenario", "s.jsonl", "--web-log", "w.jsonl", "--info", "i.json"});
-  ASSERT_TRUE(std::holds_alternative<host::CommandLine>(parsed));
-  const auto& options = std::get<host::CommandLine>(parsed);
+  ASSERT_TRUE(parsed.has_value());
+  const host::CommandLine& options = *parsed;
   EXPECT_EQ(options.scenarioPath, "s.jsonl");
   EXPECT_EQ(options.webLogPath, "w.jsonl");
   EXPECT_EQ(options.infoPath, "i.json");
@@ -35,19 +35,21 @@ TEST(CommandLine, EveryOptionIsTaken) {
 TEST(CommandLine, BadArgumentsAreNamed) {
   struct Case {
     std::vector<const char*> args;
+    std::string option;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--scenario"}, "--scenario needs a file"},
-      {{"--info", "a", "--info", "b"}, "--info is given twice"},
-      {{"--colour"}, "unknown argument \"--colour\""},
-      {{"scenario.jsonl"}, "unknown argument \"scenario.jsonl\""},
+      {{"--scenario"}, "--scenario", "--scenario needs a file"},
+      {{"--info", "a", "--info", "b"}, "--info", "--info is given twice"},
+      {{"--colour"}, "", "unknown argument \"--colour\""},
+      {{"scenario.jsonl"}, "", "unknown argument \"scenario.jsonl\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     auto parsed = parse(c.args);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-    EXPECT_EQ(std::get<std::string>(parsed), c.message);
+    ASSERT_TRUE(parsed.has_error());
+    EXPECT_EQ(parsed.error().path, c.option);
+    EXPECT_EQ(host::describe(parsed.error()), c.message);
   }
 }
 

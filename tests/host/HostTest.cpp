@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "CapturedOutput.h"
 #include "Doubles.h"
@@ -58,16 +59,18 @@ class HostTest : public ::testing::Test {
   // Plays `scenario` on a fresh host and answers its exit status.
   int play(const std::string& scenario) {
     host::Host host(std::make_shared<uikit::UIApplication>(), std::make_shared<RecordingDelegate>(trace), webLog);
-    std::istringstream in(scenario);
-    return host.play(in);
+    return host.play(scenario);
   }
 
   support::Trace trace;
   support::CapturedOutput errors{nullptr, foundation::Stream::standardError};
+  // The web log goes to standard output here, which nothing else in these tests writes to.
+  support::CapturedOutput webLogLines{nullptr, foundation::Stream::standardOutput};
+  std::shared_ptr<host::WebLog> webLog =
+      std::make_shared<host::WebLog>(foundation::Stream::standardOutput, "standard output");
   support::RecordingTracking tracking{trace};
   foundation::NotificationCenter center;
   foundation::NotificationCenter::Override centerOverride{center};
-  std::ostringstream webLog;
 };
 
 TEST_F(HostTest, FirstStepThatIsNotLaunchIsLaunchedWithoutOptionsFirst) {
@@ -139,10 +142,91 @@ not json
             "scenario:14: becomeActive: unknown key \"now\"\n"
             "scenario:15: becomeActive: the argument must be an object\n"
             "scenario:16: listen: there is no plugin \"NoSuchPlugin\"\n"
-            "scenario:17: call: \"id\" must be a whole number\n"
+            "scenario:17: call: \"id\" must be a whole number in the 64-bit range\n"
             "scenario:18: launch: the app has already launched\n");
   // The listen step launched the app; the last line still ran.
   EXPECT_THAT(trace.entries(), ElementsAre("tracking.setAnswer 0", "launch none", "becomeActive", "terminate"));
+}
+
+std::string nestedArrays(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Each row's lines are reported as given, and a line after them still runs.
+TEST_F(HostTest, ReportedLinesNameTheirNumberAndLaterLinesStillRun) {
+  struct Case {
+    std::string name;
+    std::string lines;
+    std::string report;
+  };
+  const std::string tooDeep = " is nested deeper than 512\n";
+  const std::string longName(100000, 'a');
+  // One byte, then two-byte sequences: the 201st byte continues a sequence.
+  std::string accented = "x";
+  for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
+  const std::vector<Case> cases = {
+      {"call options 100,000 deep",
+       R"({"call": {"plugin": "P", "method": "m", "options": {"a": )" + nestedArrays(100000) + "}}}",
+       "scenario:1: call: \"options\"" + tooDeep},
+      {"launch options 10,000 deep", R"({"launch": {"options": {"a": )" + nestedArrays(10000) + "}}}",
+       "scenario:1: launch: \"options\"" + tooDeep},
+      {"openURL options 10,000 deep", R"({"openURL": {"url": "x:y", "options": {"a": )" + nestedArrays(10000) + "}}}",
+       "scenario:1: openURL: \"options\"" + tooDeep},
+      {"options one level past the limit", R"({"launch": {"options": {"a": )" + nestedArrays(512) + "}}}",
+       "scenario:1: launch: \"options\"" + tooDeep},
+      {"an argument that is too deep itself", R"({"trackingAnswer": )" + nestedArrays(513) + "}",
+       "scenario:1: trackingAnswer: the argument" + tooDeep},
+      {"a deep value under a key the step does not know", R"({"settle": {"x": )" + nestedArrays(600) + "}}",
+       "scenario:1: settle: \"x\"" + tooDeep},
+      {"id above the signed range", R"({"call": {"plugin": "P", "method": "m", "id": 9223372036854775808}})",
+       "scenario:1: call: \"id\" must be a whole number in the 64-bit range\n"},
+      {"id below the signed range", R"({"call": {"plugin": "P", "method": "m", "id": -9223372036854775809}})",
+       "scenario:1: call: \"id\" must be a whole number in the 64-bit range\n"},
+      {"id that is a large float", R"({"call": {"plugin": "P", "method": "m", "id": 1e30}})",
+       "scenario:1: call: \"id\" must be a whole number in the 64-bit range\n"},
+      {"NUL, then more text", std::string("{\"becomeActive\": {}}\0{\"jump\": {}}", 33),
+       "scenario:1: the line is not JSON\n"},
+      {"NUL at the end", std::string("{\"becomeActive\": {}}\0", 21), "scenario:1: the line is not JSON\n"},
+      {"text after the step", R"({"becomeActive": {}} {"jump": {}})", "scenario:1: the line is not JSON\n"},
+      {"unknown step", R"({"jump": {}})", "scenario:1: unknown step \"jump\"\n"},
+      {"a long step name is cut", "{\"" + longName + "\": {}}",
+       "scenario:1: unknown step \"" + longName.substr(0, 200) + "...\"\n"},
+      {"a cut never splits a UTF-8 sequence", "{\"" + accented + "\": {}}",
+       "scenario:1: unknown step \"" + accented.substr(0, 199) + "...\"\n"},
+      {"a long key is cut", R"({"becomeActive": {")" + longName + R"(": 1}})",
+       "scenario:1: becomeActive: unknown key \"" + longName.substr(0, 200) + "...\"\n"},
+      {"a long URL text is cut", R"({"openURL": {"url": "a b)" + longName + R"("}})",
+       "scenario:1: openURL: \"url\" is not a URL: \"a b" + longName.substr(0, 197) + "...\"\n"},
+      {"a long plugin name is cut", R"({"listen": {"plugin": ")" + longName + R"(", "event": "e"}})",
+       "scenario:1: listen: there is no plugin \"" + longName.substr(0, 200) + "...\"\n"},
+      {"echoed control characters stay on the line", R"({"a\nb\"c\u0001": {}})",
+       "scenario:1: unknown step \"a\\nb\\\"c\\u0001\"\n"},
+      {"settle first launches, so a later launch is a second one", "{\"settle\": {}}\n{\"launch\": {}}",
+       "scenario:2: launch: the app has already launched\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace.clear();
+    support::CapturedOutput rowErrors(nullptr, foundation::Stream::standardError);
+    EXPECT_EQ(play(c.lines + "\n{\"becomeActive\": {}}\n"), 1);
+    EXPECT_EQ(rowErrors.text(), c.report);
+    EXPECT_THAT(trace.entries(), ElementsAre("tracking.setAnswer 0", "launch none", "becomeActive", "terminate"));
+  }
+  EXPECT_EQ(webLogLines.text(), "");
+}
+
+TEST_F(HostTest, WhitespaceAfterTheStepIsNoText) {
+  EXPECT_EQ(play("{\"becomeActive\": {}} \t\r\n"), 0);
+  EXPECT_EQ(errors.text(), "");
+  EXPECT_THAT(trace.entries(), ElementsAre("tracking.setAnswer 0", "launch none", "becomeActive", "terminate"));
+}
+
+TEST_F(HostTest, CallIdsAtTheEndsOfTheRangeAreTaken) {
+  EXPECT_EQ(play(R"({"call": {"plugin": "Camera", "method": "takePhoto", "id": 9223372036854775807}}
+{"call": {"plugin": "Camera", "method": "takePhoto", "id": -9223372036854775808}}
+)"),
+            0);
+  EXPECT_EQ(webLogLines.text(),
+            "{\"reject\":{\"id\":9223372036854775807,\"message\":\"Camera.takePhoto() is not implemented\"}}\n"
+            "{\"reject\":{\"id\":-9223372036854775808,\"message\":\"Camera.takePhoto() is not implemented\"}}\n");
 }
 
 TEST_F(HostTest, LinesAfterTerminateAreErrors) {
@@ -169,7 +253,7 @@ TEST_F(HostTest, CallsToUnknownPluginsAreRejectedWithTheLineNumberAsDefaultId) {
                  "{\"call\": {\"plugin\": \"Camera\", \"method\": \"takePhoto\"}}\n"
                  "{\"call\": {\"plugin\": \"Camera\", \"method\": \"takePhoto\", \"id\": 99}}\n"),
             0);
-  EXPECT_EQ(webLog.str(),
+  EXPECT_EQ(webLogLines.text(),
             "{\"reject\":{\"id\":2,\"message\":\"Camera.takePhoto() is not implemented\"}}\n"
             "{\"reject\":{\"id\":99,\"message\":\"Camera.takePhoto() is not implemented\"}}\n");
 }

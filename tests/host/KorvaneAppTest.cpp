@@ -1,8 +1,15 @@
 // The whole program, run as a process on scenarios, as a newcomer runs it.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Process.h"
 
@@ -93,31 +100,218 @@ TEST(KorvaneApp, VerboseTracesTheRoadOnStandardError) {
   }
 }
 
+// Nothing is played (launching writes a line on standard output) and no file is overwritten.
 TEST(KorvaneApp, UnusableFilesAndCommandLinesExitTwo) {
   const std::string notJSON = support::writeTemporaryFile("info-bad.json", "{nope");
+  const std::string withNUL = support::writeTemporaryFile("info-nul.json", std::string("{}\0{", 4));
   const std::string wrongKind = support::writeTemporaryFile("info-kind.json", R"({"associatedDomains": "x"})");
+  const std::string misspelt = support::writeTemporaryFile("info-key.json", R"({"trackingAuthorisation": 3})");
+  const std::string scenario = support::writeTemporaryFile("kept.jsonl", "{\"becomeActive\": {}}\n");
+  const std::string info = support::writeTemporaryFile("kept.info.json", "{}");
+  const std::string webLog = support::writeTemporaryFile("kept.web.jsonl", "earlier\n");
+  const std::string directory = support::temporaryPath("directory");
+  std::filesystem::create_directory(directory);
+  const std::filesystem::path scenarioPath(scenario);
+  // The same file spelt otherwise.
+  const std::string scenarioAgain = (scenarioPath.parent_path() / "." / scenarioPath.filename()).string();
+  support::ProcessOptions scenarioOnStandardInput;
+  scenarioOnStandardInput.standardInputPath = scenario;
+  support::ProcessOptions standardInputClosed;
+  standardInputClosed.closed = {0};
+
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    support::ProcessOptions options = {};
   };
   const std::vector<Case> cases = {
-      {{"--scenario", "/nonexistent/s.jsonl"}, "korvane-app: cannot read the scenario /nonexistent/s.jsonl\n"},
-      {{"--info", "/nonexistent/i.json"}, "korvane-app: cannot read the info file /nonexistent/i.json\n"},
-      {{"--info", notJSON}, "korvane-app: the info file " + notJSON + " is not JSON\n"},
-      {{"--info", wrongKind},
-       "korvane-app: the info file " + wrongKind + ": \"associatedDomains\" must be a list of texts\n"},
-      {{"--web-log", "/nonexistent/w.jsonl"}, "korvane-app: cannot write the web log /nonexistent/w.jsonl\n"},
+      {{"--scenario", "/nonexistent/s.jsonl"}, "korvane-app: /nonexistent/s.jsonl: No such file or directory\n"},
+      {{"--info", "/nonexistent/i.json"}, "korvane-app: /nonexistent/i.json: No such file or directory\n"},
+      {{"--info", notJSON}, "korvane-app: " + notJSON + ": the info file is not JSON\n"},
+      {{"--info", withNUL}, "korvane-app: " + withNUL + ": the info file is not JSON\n"},
+      {{"--info", wrongKind}, "korvane-app: " + wrongKind + ": \"associatedDomains\" must be a list of texts\n"},
+      {{"--info", misspelt, "--web-log", webLog},
+       "korvane-app: " + misspelt +
+           ": unknown key \"trackingAuthorisation\" (did you mean \"trackingAuthorization\"?)\n"},
+      {{"--web-log", "/nonexistent/w.jsonl"}, "korvane-app: /nonexistent/w.jsonl: No such file or directory\n"},
       {{"--bogus"}, "korvane-app: unknown argument \"--bogus\"\nusage: korvane-app"},
+      {{"--scenario", scenario, "--web-log", scenario},
+       "korvane-app: --web-log and --scenario name the same file: " + scenario + "\n"},
+      {{"--scenario", scenario, "--web-log", scenarioAgain},
+       "korvane-app: --web-log and --scenario name the same file: " + scenarioAgain + "\n"},
+      {{"--web-log", scenario},
+       "korvane-app: --web-log and the scenario on standard input name the same file: " + scenario + "\n",
+       scenarioOnStandardInput},
+      {{"--scenario", scenario, "--info", info, "--web-log", info},
+       "korvane-app: --web-log and --info name the same file: " + info + "\n"},
+      {{"--scenario", directory, "--web-log", webLog}, "korvane-app: " + directory + ": Is a directory\n"},
+      {{"--info", directory, "--web-log", webLog}, "korvane-app: " + directory + ": Is a directory\n"},
+      {{"--scenario", "/proc/self/mem", "--web-log", webLog}, "korvane-app: /proc/self/mem: Input/output error\n"},
+      {{"--web-log", webLog}, "korvane-app: standard input: Bad file descriptor\n", standardInputClosed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> argv = {app};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    auto result = support::runProcess(argv);
+    auto result = support::runProcess(argv, c.options);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.standardError.rfind(c.message, 0), 0u) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(support::readFile(scenario), "{\"becomeActive\": {}}\n");
+    EXPECT_EQ(support::readFile(info), "{}");
+    EXPECT_EQ(support::readFile(webLog), "earlier\n");
   }
+  for (const auto& path : {notJSON, withNUL, wrongKind, misspelt, scenario, info, webLog, directory}) {
+    std::filesystem::remove(path);
+  }
+}
+
+// Every line on standard error is whole, whichever thread wrote it: the web log's answers on
+// the worker, the verbose trace and the stand-ins' reports on the main thread.
+TEST(KorvaneApp, EveryLineOnStandardErrorIsWhole) {
+  constexpr int calls = 3000;
+  std::string text = "{\"launch\": {}}\n";
+  for (int i = 0; i < calls; ++i) {
+    text += R"({"call": {"plugin": "DynamicLinksPlugin", "method": "createDynamicShortLink", "options": {"uri": )"
+            R"("https://korvane.app/projects/)" +
+            std::to_string(i) + R"(", "domainUriPrefix": "https://korvane.page.link"}}})" + "\n";
+  }
+  text += "{\"jump\": {}}\n";
+  const std::string scenario = support::writeTemporaryFile("many-calls.jsonl", text);
+  auto result = support::runProcess({app, "--verbose", "--scenario", scenario});
+  EXPECT_EQ(result.exitCode, 1);  // the unknown step
+
+  int resolved = 0;
+  int reports = 0;
+  std::istringstream lines(result.standardError);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("{")) {
+      auto parsed = nlohmann::json::parse(line, nullptr, false);
+      ASSERT_TRUE(parsed.is_object()) << line;
+      if (parsed.contains("resolve")) ++resolved;
+    } else if (line.starts_with("scenario:")) {
+      EXPECT_EQ(line, "scenario:" + std::to_string(calls + 2) + ": unknown step \"jump\"");
+      ++reports;
+    } else {
+      ASSERT_TRUE(line.starts_with("verbose: ") || line.starts_with("dynamic links diagnostics: ")) << line;
+    }
+  }
+  EXPECT_EQ(resolved, calls);
+  EXPECT_EQ(reports, 1);
+  std::filesystem::remove(scenario);
+}
+
+std::string openedLinks(int count) {
+  std::string text = "{\"listen\": {\"plugin\": \"DynamicLinksPlugin\", \"event\": \"deepLinkOpen\"}}\n";
+  for (int i = 0; i < count; ++i) {
+    text += "{\"openURL\": {\"url\": \"com.korvane.app://google/link?deep_link_id=https%3A%2F%2Fkorvane.app%2Fp%2F" +
+            std::to_string(i) + "\"}}\n";
+  }
+  return text;
+}
+
+std::string deepLinkEvent(int i) {
+  return R"({"event":{"plugin":"DynamicLinksPlugin","event":"deepLinkOpen","data":{"url":"https://korvane.app/p/)" +
+         std::to_string(i) + "\"}}}\n";
+}
+
+std::string deepLinkEvents(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += deepLinkEvent(i);
+  return text;
+}
+
+// Far more than a pipe holds, so that standard output is written to after its reader left.
+TEST(KorvaneApp, StandardOutputClosedByItsReaderStopsNothing) {
+  constexpr int links = 5000;
+  const std::string scenario = support::writeTemporaryFile("reader-leaves.jsonl", openedLinks(links));
+  const std::string webLog = support::temporaryPath("reader-leaves.web.jsonl");
+  support::ProcessOptions options;
+  options.readerLeavesAfterFirstLine = true;
+  auto result = support::runProcess({app, "--scenario", scenario, "--web-log", webLog}, options);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "Facebook: check if autolog enabled: true\n");
+  EXPECT_EQ(support::readFile(webLog), deepLinkEvents(links));
+  std::filesystem::remove(scenario);
+  std::filesystem::remove(webLog);
+}
+
+TEST(KorvaneApp, AWebLogThatCannotBeWrittenIsReportedOnceAndExitsOne) {
+  const std::string scenario = support::writeTemporaryFile("full.jsonl", openedLinks(3) + "{\"becomeActive\": {}}\n");
+  auto result = support::runProcess({app, "--scenario", scenario, "--web-log", "/dev/full"});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string report = "web log: /dev/full: No space left on device\n";
+  auto first = result.standardError.find(report);
+  ASSERT_NE(first, std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardError.find(report, first + 1), std::string::npos) << result.standardError;
+  // The scenario still ran to its end: the activation's answer came.
+  EXPECT_NE(result.standardOutput.find("Asking for ATT permissions (default)\n"), std::string::npos);
+  std::filesystem::remove(scenario);
+}
+
+// Standard input is a stream socket whose peer went away with data of ours unread: the read
+// after what the peer sent fails.
+TEST(KorvaneApp, AReadErrorAfterLinesHaveRunExitsTwo) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  const std::string text = openedLinks(1);
+  ASSERT_EQ(::write(ends[0], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(ends[0]);
+  const std::string webLog = support::temporaryPath("read-error.web.jsonl");
+  support::ProcessOptions options;
+  options.standardInput = ends[1];
+  auto result = support::runProcess({app, "--web-log", webLog}, options);
+  ::close(ends[1]);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.standardError,
+            "dynamic links diagnostics: custom URL scheme \"com.korvane.app\"; associated domains: korvane.page.link\n"
+            "korvane-app: standard input: Connection reset by peer\n");
+  EXPECT_EQ(result.standardOutput,
+            "Facebook: check if autolog enabled: true\n"
+            "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/0\n");
+  EXPECT_EQ(support::readFile(webLog), deepLinkEvent(0));
+  std::filesystem::remove(webLog);
+}
+
+// Opened files never take the place of a standard stream the process started without.
+TEST(KorvaneApp, AMissingStandardStreamIsNotTakenByTheWebLog) {
+  const std::string scenario = support::writeTemporaryFile("closed.jsonl", openedLinks(3) + "{\"jump\": {}}\n");
+  for (int closed : {1, 2}) {
+    SCOPED_TRACE(closed);
+    const std::string webLog = support::temporaryPath("closed.web.jsonl");
+    // The scenario on standard input: the web log is the first file the app opens.
+    support::ProcessOptions options;
+    options.standardInputPath = scenario;
+    options.closed = {closed};
+    auto result = support::runProcess({app, "--verbose", "--web-log", webLog}, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(support::readFile(webLog), deepLinkEvents(3));
+    std::filesystem::remove(webLog);
+  }
+  std::filesystem::remove(scenario);
+}
+
+// The web log on standard output's own file, by either name, is written through standard
+// output: every line of both arrives whole and in order.
+TEST(KorvaneApp, AWebLogOnStandardOutputsFileSharesItsLines) {
+  const std::string scenario = support::writeTemporaryFile("shared.jsonl", openedLinks(200));
+  std::string expected = "Facebook: check if autolog enabled: true\n";
+  for (int i = 0; i < 200; ++i) {
+    expected +=
+        "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/" + std::to_string(i) + "\n" + deepLinkEvent(i);
+  }
+  support::ProcessOptions options;
+  options.standardOutputPath = support::temporaryPath("shared.out");
+  for (const std::string& name : {std::string("/dev/stdout"), options.standardOutputPath}) {
+    SCOPED_TRACE(name);
+    auto result = support::runProcess({app, "--scenario", scenario, "--web-log", name}, options);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, expected);
+  }
+  std::filesystem::remove(options.standardOutputPath);
+  std::filesystem::remove(scenario);
 }
 
 TEST(KorvaneApp, HelpPrintsTheUsage) {

@@ -185,14 +185,18 @@ TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkRefusedWritesTheTwoLineMess
                           "correctly."));
 }
 
-TEST_F(DynamicLinksPluginIncomingLinks, CompletionAfterARefusalIsStillHandled) {
+// The completion holds the plugin; a refused link's completion is let go at once, so the
+// refusal leaves no hold on the plugin and nothing is handled later.
+TEST_F(DynamicLinksPluginIncomingLinks, RefusedLinkLeavesNoHoldOnThePlugin) {
   plugin->addEventListener("deepLinkOpen");
   links.universalLinkAnswer = false;
+  const long holdsBefore = plugin.use_count();
   universalLink("https://example.com/elsewhere");
+  EXPECT_EQ(plugin.use_count(), holdsBefore);
+  EXPECT_THAT(links.universalLinkCompletions(), IsEmpty());
   trace.clear();
-  onlyCompletion()(linkTo("https://example.com/a"), std::nullopt);
-  EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+  foundation::WorkQueue::platform().waitUntilIdle();
+  EXPECT_THAT(entries(), IsEmpty());
 }
 
 struct CompletionCase {

@@ -147,9 +147,12 @@ std::shared_ptr<dynamiclinks::DynamicLink> RecordingDynamicLinks::dynamicLinkFro
 bool RecordingDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,
                                                           dynamiclinks::UniversalLinkCompletion completion) {
   trace_.add("dynamicLinks.universalLink " + url.absoluteString());
+  // As the service promises: a refused link's completion is let go at once, here as the
+  // parameter goes out of scope, and never runs.
+  if (!universalLinkAnswer) return false;
   std::lock_guard lock(mutex_);
   universalLinkCompletions_.push_back(std::move(completion));
-  return universalLinkAnswer;
+  return true;
 }
 
 void RecordingDynamicLinks::performDiagnosticsWithCompletion(dynamiclinks::DiagnosticsCompletion completion) {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,14 +38,56 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& standardInputPath) {
-  std::string outPath = temporaryPath("stdout");
+namespace {
+
+bool isClosed(const ProcessOptions& options, int fd) {
+  return std::find(options.closed.begin(), options.closed.end(), fd) != options.closed.end();
+}
+
+// Reads up to and including the first newline (or to the end), then closes the pipe.
+std::string readFirstLineAndLeave(int fd) {
+  std::string text;
+  char chunk[4096];
+  while (text.find('\n') == std::string::npos) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return text.substr(0, text.find('\n') + 1);
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  std::string outPath = options.standardOutputPath.empty() ? temporaryPath("stdout") : options.standardOutputPath;
   std::string errPath = temporaryPath("stderr");
+  int pipeEnds[2] = {-1, -1};
+  if (options.readerLeavesAfterFirstLine && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInputPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (isClosed(options, STDIN_FILENO)) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  } else if (options.standardInput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.standardInput, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.standardInputPath.c_str(), O_RDONLY, 0);
+  }
+  if (isClosed(options, STDOUT_FILENO)) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else if (options.readerLeavesAfterFirstLine) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (isClosed(options, STDERR_FILENO)) {
+    posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -51,17 +95,30 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+  if (spawned != 0) {
+    if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  ProcessResult result;
+  if (options.readerLeavesAfterFirstLine) result.standardOutput = readFirstLineAndLeave(pipeEnds[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
-  ProcessResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.standardOutput = readFile(outPath);
-  result.standardError = readFile(errPath);
-  ::unlink(outPath.c_str());
+  if (!options.readerLeavesAfterFirstLine && !isClosed(options, STDOUT_FILENO)) {
+    result.standardOutput = readFile(outPath);
+    if (options.standardOutputPath.empty()) ::unlink(outPath.c_str());
+  }
+  if (!isClosed(options, STDERR_FILENO)) result.standardError = readFile(errPath);
   ::unlink(errPath.c_str());
   return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& standardInputPath) {
+  ProcessOptions options;
+  options.standardInputPath = standardInputPath;
+  return runProcess(argv, options);
 }
 
 }  // namespace support

@@ -1,5 +1,7 @@
 // Runs a program as a child process and collects what it wrote, for tests of whole
-// executables. Standard input comes from a file, or /dev/null.
+// executables. Standard input comes from a file, or /dev/null, or a descriptor of the test's;
+// the child can be started without some of its standard descriptors, and its standard output
+// can be a pipe whose reader goes away early.
 #pragma once
 
 #include <string>
@@ -13,6 +15,21 @@ struct ProcessResult {
   std::string standardError;
 };
 
+struct ProcessOptions {
+  std::string standardInputPath = "/dev/null";
+  // A descriptor of the caller's to use as standard input instead of the path; -1: none.
+  int standardInput = -1;
+  // Standard descriptors (0, 1, 2) the child starts without; what it would have written there
+  // is not collected.
+  std::vector<int> closed;
+  // The file standard output goes to, left in place; empty: a temporary one.
+  std::string standardOutputPath;
+  // Standard output is a pipe whose reader takes the first line and then closes it; the
+  // result's standard output is what that reader took.
+  bool readerLeavesAfterFirstLine = false;
+};
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& standardInputPath = "/dev/null");
 
 // A fresh file path under the test's temporary directory.

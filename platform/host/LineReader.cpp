@@ -1,0 +1,82 @@
+#include "host/LineReader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+constexpr std::size_t chunk = std::size_t{64} * 1024;
+}
+
+LineReader::LineReader(int fd) : fd_(fd) {}
+
+LineReader::LineReader(std::string_view text) : text_(text), ended_(true) {}
+
+bool LineReader::waitForInput() {
+  if (fd_ >= 0 && start_ == end_ && !ended_) fill();
+  return error_ == 0;
+}
+
+std::optional<std::string_view> LineReader::next() {
+  if (fd_ < 0) {
+    if (start_ >= text_.size()) return std::nullopt;
+    std::size_t newline = text_.find('\n', start_);
+    if (newline == std::string_view::npos) newline = text_.size();
+    std::string_view line = text_.substr(start_, newline - start_);
+    start_ = newline + 1;
+    return line;
+  }
+  while (true) {
+    const char* data = buffer_.data();
+    const void* found = end_ > scanned_ ? std::memchr(data + scanned_, '\n', end_ - scanned_) : nullptr;
+    if (found != nullptr) {
+      auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+      std::string_view line(data + start_, newline - start_);
+      start_ = scanned_ = newline + 1;
+      return line;
+    }
+    scanned_ = end_;
+    if (error_ != 0) return std::nullopt;
+    if (ended_) {
+      if (start_ == end_) return std::nullopt;
+      std::string_view line(data + start_, end_ - start_);
+      start_ = scanned_ = end_;
+      return line;
+    }
+    fill();
+  }
+}
+
+bool LineReader::fill() {
+  // What is left of the lines handed out goes to the front; the buffer grows only for a line
+  // longer than it.
+  if (start_ > 0) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= start_;
+    scanned_ -= start_;
+    start_ = 0;
+  }
+  if (buffer_.size() - end_ < chunk / 2) buffer_.resize(std::max(chunk, buffer_.size() * 2));
+  while (true) {
+    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      ended_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      error_ = errno;
+      return false;
+    }
+  }
+}
+
+}  // namespace host

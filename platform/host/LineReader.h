@@ -1,0 +1,45 @@
+// The lines of a scenario, each handed out as soon as it has arrived, so that a scenario can
+// be typed or piped in step by step. A descriptor is read with read(2), a chunk at a time,
+// so that a read error is told apart from the end of the input.
+//
+// A line is handed out without its newline; the last line needs none. One reader, one thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class LineReader {
+ public:
+  // Reads `fd`, which stays the caller's.
+  explicit LineReader(int fd);
+  // The lines of `text`, which must outlive the reader; it never fails.
+  explicit LineReader(std::string_view text);
+
+  // Waits until some input, or its end, has arrived, without taking a line. False after a
+  // read error.
+  bool waitForInput();
+  // The next line, valid until the next call; none at the end of the input and after a read
+  // error. A line cut short by a read error is not handed out.
+  std::optional<std::string_view> next();
+  // The errno of the read that failed; 0 while none has.
+  int error() const { return error_; }
+
+ private:
+  // Reads once more into the buffer; false at the end or after an error.
+  bool fill();
+
+  int fd_ = -1;  // -1: the lines of a text
+  std::string_view text_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;    // where the next line starts
+  std::size_t scanned_ = 0;  // from start_ to here holds no newline
+  std::size_t end_ = 0;      // what has been read
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+}  // namespace host
