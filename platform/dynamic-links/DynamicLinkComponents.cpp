@@ -68,7 +68,7 @@ class Parameters {
     for (std::size_t i = 0; i < count_; ++i) bound += parameters_[i].name.size() + 3 * parameters_[i].value.size();
     // Reused below a bound, so that no long URL costs a large allocation; a rare larger one
     // gets a buffer of its own that does not stay.
-    constexpr std::size_t kept = 64 * 1024;
+    constexpr std::size_t kept = std::size_t{64} * 1024;
     thread_local std::string reused;
     std::string once;
     std::string& buffer = bound <= kept ? reused : once;

@@ -34,7 +34,7 @@ std::optional<foundation::URL> urlFromPayload(const foundation::Notification& no
 // "The long URL is: " and the URL, put together in a buffer that the thread keeps, so that the
 // line costs no allocation of its own. A rare line past the bound does not stay.
 void printLongURL(const foundation::URL& longURL) {
-  constexpr std::size_t kept = 64 * 1024;
+  constexpr std::size_t kept = std::size_t{64} * 1024;
   thread_local std::string line;
   line.assign("The long URL is: ").append(longURL.absoluteString());
   foundation::print(line);
