@@ -15,8 +15,8 @@ namespace {
 const bridge::PluginClass<DynamicLinksPlugin> registration{
     "DynamicLinksPlugin",
     {
-        {"createDynamicLink", &DynamicLinksPlugin::createDynamicLink},
-        {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink},
+        {"createDynamicLink", &DynamicLinksPlugin::createDynamicLink, bridge::PluginReturnType::promise},
+        {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink, bridge::PluginReturnType::promise},
     }};
 
 // The URL under "url" in a notification's payload, or none when there is no usable one.
@@ -57,13 +57,7 @@ DynamicLinksPlugin::DynamicLinksPlugin(std::weak_ptr<bridge::Bridge> bridge, std
                                        std::string pluginName)
     : bridge::Plugin(std::move(bridge), std::move(pluginId), std::move(pluginName)) {}
 
-std::vector<bridge::PluginMethod> DynamicLinksPlugin::pluginMethods() const {
-  std::vector<bridge::PluginMethod> methods;
-  methods.emplace_back("createDynamicLink", bridge::PluginReturnType::promise);
-  methods.emplace_back("createDynamicShortLink", bridge::PluginReturnType::promise);
-  methods.emplace_back("removeAllListeners", bridge::PluginReturnType::none);
-  return methods;
-}
+std::vector<bridge::PluginMethod> DynamicLinksPlugin::pluginMethods() const { return registration.methods(); }
 
 std::string DynamicLinksPlugin::identifier() const { return "DynamicLinksPlugin"; }
 std::string DynamicLinksPlugin::jsName() const { return "DynamicLinksPlugin"; }
