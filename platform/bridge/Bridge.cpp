@@ -10,16 +10,8 @@ namespace bridge {
 
 void Bridge::loadPlugins() {
   for (const PluginRegistry::Entry& entry : PluginRegistry::shared().entries()) {
-    std::shared_ptr<Plugin> plugin = entry.factory(weak_from_this(), entry.className, entry.className);
-    auto* bridged = dynamic_cast<BridgedPlugin*>(plugin.get());
-    if (bridged == nullptr) {
-      foundation::printDiagnostic("bridge: " + entry.className + " is not a bridged plugin; not loaded");
-      continue;
-    }
+    auto [plugin, bridged] = entry.factory(weak_from_this(), entry.className, entry.className);
     Loaded loaded{plugin, bridged->pluginMethods(), entry.methods};
-    // The base class's web methods come after the class's own.
-    loaded.selectors.emplace("removeAllListeners",
-                             [](Plugin& p, const std::shared_ptr<PluginCall>& c) { p.removeAllListeners(c); });
     std::string jsName = bridged->jsName();
     foundation::verbose([&] { return "bridge: load plugin " + bridged->identifier() + " as " + jsName; });
     {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -101,7 +102,12 @@ using PluginSelector = std::function<void(Plugin&, const std::shared_ptr<PluginC
 // PluginClass<T> in its own source file; the bridge creates one plugin of each at start-up.
 class PluginRegistry {
  public:
-  using Factory = std::function<std::shared_ptr<Plugin>(std::weak_ptr<Bridge>, std::string, std::string)>;
+  // A new plugin, and its bridged side: the same object.
+  struct Created {
+    std::shared_ptr<Plugin> plugin;
+    BridgedPlugin* bridged;
+  };
+  using Factory = std::function<Created(std::weak_ptr<Bridge>, std::string, std::string)>;
   struct Entry {
     std::string className;
     Factory factory;
@@ -117,22 +123,51 @@ class PluginRegistry {
   std::vector<Entry> entries_;
 };
 
+// A plugin class's registration, and its one declaration of each web method: the name the web
+// content calls, the member that serves it and how the web content learns the outcome. The
+// class answers pluginMethods() with methods(), so the table the bridge reads and the members
+// it calls come from the same lines. The base's web method ("removeAllListeners", answered to
+// nobody) follows the class's own.
 template <class T>
-struct PluginClass {
+class PluginClass {
+  static_assert(std::is_base_of_v<Plugin, T> && std::is_base_of_v<BridgedPlugin, T>,
+                "a plugin class registers with the bridge as both a Plugin and a BridgedPlugin");
+
+ public:
   using Method = void (T::*)(const std::shared_ptr<PluginCall>&);
-  PluginClass(std::string className, std::initializer_list<std::pair<const char*, Method>> methods) {
+  struct Declaration {
+    const char* name;
+    Method member;
+    PluginReturnType returnType;
+  };
+
+  PluginClass(std::string className, std::initializer_list<Declaration> methods) {
     PluginRegistry::Entry entry;
     entry.className = std::move(className);
-    entry.factory = [](std::weak_ptr<Bridge> bridge, std::string id, std::string name) -> std::shared_ptr<Plugin> {
-      return std::make_shared<T>(std::move(bridge), std::move(id), std::move(name));
+    entry.factory = [](std::weak_ptr<Bridge> bridge, std::string id, std::string name) {
+      auto plugin = std::make_shared<T>(std::move(bridge), std::move(id), std::move(name));
+      BridgedPlugin* bridged = plugin.get();
+      return PluginRegistry::Created{std::move(plugin), bridged};
     };
-    for (const auto& [name, method] : methods) {
-      entry.methods.emplace(name, [method = method](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
-        (static_cast<T&>(plugin).*method)(call);
-      });
+    for (const Declaration& method : methods) {
+      entry.methods.emplace(method.name,
+                            [member = method.member](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+                              (static_cast<T&>(plugin).*member)(call);
+                            });
+      methods_.emplace_back(method.name, method.returnType);
     }
+    entry.methods.emplace("removeAllListeners", [](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+      plugin.removeAllListeners(call);
+    });
+    methods_.emplace_back("removeAllListeners", PluginReturnType::none);
     PluginRegistry::shared().add(std::move(entry));
   }
+
+  // The method table, in the order declared; a new list each time.
+  std::vector<PluginMethod> methods() const { return methods_; }
+
+ private:
+  std::vector<PluginMethod> methods_;
 };
 
 }  // namespace bridge

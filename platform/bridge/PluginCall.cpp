@@ -19,9 +19,15 @@ PluginCall::~PluginCall() {
 }
 
 std::optional<std::string> PluginCall::getString(std::string_view key) const {
+  const std::string* text = findString(key);
+  if (text == nullptr) return std::nullopt;
+  return *text;
+}
+
+const std::string* PluginCall::findString(std::string_view key) const {
   auto it = options_.find(key);
-  if (it == options_.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  if (it == options_.end() || !it->is_string()) return nullptr;
+  return &it->get_ref<const std::string&>();
 }
 
 const nlohmann::json* PluginCall::getObject(std::string_view key) const {

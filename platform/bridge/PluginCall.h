@@ -41,6 +41,8 @@ class PluginCall {
 
   // The text under `key`, or none when the option is absent or not text.
   std::optional<std::string> getString(std::string_view key) const;
+  // The same text without a copy, or null. Valid while the call lives.
+  const std::string* findString(std::string_view key) const;
   // The object under `key`, or none when the option is absent or not an object. Valid while
   // the call lives.
   const nlohmann::json* getObject(std::string_view key) const;

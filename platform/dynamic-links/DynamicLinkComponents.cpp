@@ -1,9 +1,14 @@
 #include "dynamic-links/DynamicLinkComponents.h"
 
-#include <boost/url/encode.hpp>
+#include <array>
 #include <boost/url/grammar/ci_string.hpp>
+#include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url_view.hpp>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #include "dynamic-links/DynamicLinks.h"
 #include "foundation/TextEscaping.h"
@@ -13,21 +18,38 @@ namespace dynamiclinks {
 
 namespace {
 
-class QueryWriter {
- public:
-  explicit QueryWriter(std::string& out) : out_(out) {}
-  void add(std::string_view name, std::string_view value) {
-    if (!first_) out_.push_back('&');
-    first_ = false;
-    out_.append(name);
-    out_.push_back('=');
-    // Encoded in place: one growth of the buffer, no text of its own.
-    boost::urls::encoding_opts upperCase;
-    size_t start = out_.size();
-    size_t size = boost::urls::encoded_size(value, boost::urls::unreserved_chars, upperCase);
-    out_.resize(start + size);
-    boost::urls::encode(out_.data() + start, size, value, boost::urls::unreserved_chars, upperCase);
+// How each byte of a long URL's names and values is written: unreserved characters as they are,
+// every other byte as "%XX" in upper-case hex. Each entry is four bytes written whole, of which
+// `size` count, so that encoding is one look-up and one store per byte.
+struct Encoded {
+  std::array<char, 3> bytes;
+  std::uint8_t size;
+};
+
+constexpr std::array<Encoded, 256> encodingTable = [] {
+  constexpr std::string_view hex = "0123456789ABCDEF";
+  std::array<Encoded, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    char c = static_cast<char>(byte);
+    table[byte] = boost::urls::unreserved_chars(static_cast<unsigned char>(byte))
+                      ? Encoded{{c, 0, 0}, 1}
+                      : Encoded{{'%', hex[byte >> 4], hex[byte & 15]}, 3};
   }
+  return table;
+}();
+
+// A parameter of the long URL, in order: its name and its value, unencoded.
+struct Parameter {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The most parameters a long URL can have: the link and every parameter of every group.
+constexpr std::size_t maxParameters = 22;
+
+class Parameters {
+ public:
+  void add(std::string_view name, std::string_view value) { parameters_[count_++] = {name, value}; }
   void addIfSet(std::string_view name, const OptionalText& value) {
     if (value) add(name, *value);
   }
@@ -35,9 +57,46 @@ class QueryWriter {
     if (value) add(name, value->absoluteString());
   }
 
+  // The prefix, then "?" (after "/" when the prefix lacks one) and the parameters as
+  // name=value pairs joined by "&", the values percent-encoded. Written in one pass into a
+  // buffer that the thread keeps, sized for the worst case, then copied out once at its size.
+  std::string compose(std::string_view prefix) const {
+    const std::string_view query = !prefix.empty() && prefix.back() == '/' ? "?" : "/?";
+    // Every value byte may take three; with an "=" and an "&" for each parameter, one of which
+    // is not written, that leaves the byte that the last four-byte store may reach past.
+    std::size_t bound = prefix.size() + query.size() + 2 * count_;
+    for (std::size_t i = 0; i < count_; ++i) bound += parameters_[i].name.size() + 3 * parameters_[i].value.size();
+    // Reused below a bound, so that no long URL costs a large allocation; a rare larger one
+    // gets a buffer of its own that does not stay.
+    constexpr std::size_t kept = std::size_t{64} * 1024;
+    thread_local std::string reused;
+    std::string once;
+    std::string& buffer = bound <= kept ? reused : once;
+    if (buffer.size() < bound) buffer.resize(bound);
+
+    char* at = buffer.data();
+    auto put = [&at](std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    };
+    put(prefix);
+    put(query);
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (i != 0) *at++ = '&';
+      put(parameters_[i].name);
+      *at++ = '=';
+      for (char c : parameters_[i].value) {
+        const Encoded& encoded = encodingTable[static_cast<unsigned char>(c)];
+        std::memcpy(at, &encoded, sizeof encoded);
+        at += encoded.size;
+      }
+    }
+    return std::string(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+  }
+
  private:
-  std::string& out_;
-  bool first_ = true;
+  std::array<Parameter, maxParameters> parameters_{};
+  std::size_t count_ = 0;
 };
 
 // Holds a group on the components, traced as "NAME parameters set" (or "set to none").
@@ -55,19 +114,23 @@ void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::s
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
     const foundation::URL& link, std::string domainURIPrefix) {
-  auto prefix = foundation::URL::fromString(domainURIPrefix);
-  bool usable = prefix && prefix->parts().has_scheme() &&
-                boost::urls::grammar::ci_is_equal(prefix->parts().scheme(), "https") &&
-                prefix->parts().has_authority() && !prefix->parts().host().empty() && !prefix->parts().has_query() &&
-                !prefix->parts().has_fragment();
+  auto components = std::make_shared<DynamicLinkComponents>(Key(), link, std::move(domainURIPrefix));
+  // Parsed where the components keep the text, so that the parts they keep point into it.
+  const std::string& prefix = components->domainURIPrefix_;
+  // A usable prefix has a scheme, so it is parsed as a URI: a relative reference is no use.
+  auto parts = boost::urls::parse_uri(prefix);
+  bool usable = parts && parts->has_scheme() && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") &&
+                parts->has_authority() && !parts->encoded_host().empty() && !parts->has_query() &&
+                !parts->has_fragment();
   if (foundation::verboseLogEnabled()) {
     // The prefix is the web content's text, checked or not: escaped, it stays on its line.
     foundation::logVerbose("dynamic links: components for " + link.absoluteString() + " on " +
-                           foundation::escapedText(domainURIPrefix) +
+                           foundation::escapedText(prefix) +
                            (usable ? "" : ": refused, the prefix is no https URL with a host"));
   }
   if (!usable) return nullptr;
-  return std::shared_ptr<DynamicLinkComponents>(new DynamicLinkComponents(link, std::move(domainURIPrefix)));
+  components->prefixParts_ = *parts;
+  return components;
 }
 
 void DynamicLinkComponents::setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p) {
@@ -99,44 +162,46 @@ OptionalURL DynamicLinkComponents::url() const {
 }
 
 OptionalURL DynamicLinkComponents::composeURL() const {
-  std::string out = domainURIPrefix_;
-  out.append(!out.empty() && out.back() == '/' ? "?" : "/?");
-  QueryWriter query(out);
-  query.add("link", link_.absoluteString());
+  Parameters parameters;
+  parameters.add("link", link_.absoluteString());
+  std::array<char, 20> version{};  // the digits of any 64-bit number
   if (android_) {
-    query.add("apn", android_->packageName());
-    if (android_->minimumVersion()) query.add("amv", std::to_string(*android_->minimumVersion()));
-    query.addIfSet("afl", android_->fallbackURL());
+    parameters.add("apn", android_->packageName());
+    if (android_->minimumVersion()) {
+      auto written = std::to_chars(version.data(), version.data() + version.size(), *android_->minimumVersion());
+      parameters.add("amv", std::string_view(version.data(), static_cast<std::size_t>(written.ptr - version.data())));
+    }
+    parameters.addIfSet("afl", android_->fallbackURL());
   }
   if (iOS_) {
-    query.add("ibi", iOS_->bundleID());
-    query.addIfSet("isi", iOS_->appStoreID());
-    query.addIfSet("ifl", iOS_->fallbackURL());
-    query.addIfSet("ius", iOS_->customScheme());
-    query.addIfSet("ipfl", iOS_->iPadFallbackURL());
-    query.addIfSet("ipbi", iOS_->iPadBundleID());
-    query.addIfSet("imv", iOS_->minimumAppVersion());
+    parameters.add("ibi", iOS_->bundleID());
+    parameters.addIfSet("isi", iOS_->appStoreID());
+    parameters.addIfSet("ifl", iOS_->fallbackURL());
+    parameters.addIfSet("ius", iOS_->customScheme());
+    parameters.addIfSet("ipfl", iOS_->iPadFallbackURL());
+    parameters.addIfSet("ipbi", iOS_->iPadBundleID());
+    parameters.addIfSet("imv", iOS_->minimumAppVersion());
   }
   if (analytics_) {
-    query.addIfSet("utm_source", analytics_->source());
-    query.addIfSet("utm_medium", analytics_->medium());
-    query.addIfSet("utm_campaign", analytics_->campaign());
-    query.addIfSet("utm_term", analytics_->term());
-    query.addIfSet("utm_content", analytics_->content());
+    parameters.addIfSet("utm_source", analytics_->source());
+    parameters.addIfSet("utm_medium", analytics_->medium());
+    parameters.addIfSet("utm_campaign", analytics_->campaign());
+    parameters.addIfSet("utm_term", analytics_->term());
+    parameters.addIfSet("utm_content", analytics_->content());
   }
   if (iTunesConnect_) {
-    query.addIfSet("pt", iTunesConnect_->providerToken());
-    query.addIfSet("at", iTunesConnect_->affiliateToken());
-    query.addIfSet("ct", iTunesConnect_->campaignToken());
+    parameters.addIfSet("pt", iTunesConnect_->providerToken());
+    parameters.addIfSet("at", iTunesConnect_->affiliateToken());
+    parameters.addIfSet("ct", iTunesConnect_->campaignToken());
   }
   if (social_) {
-    query.addIfSet("st", social_->title());
-    query.addIfSet("sd", social_->descriptionText());
-    query.addIfSet("si", social_->imageURL());
+    parameters.addIfSet("st", social_->title());
+    parameters.addIfSet("sd", social_->descriptionText());
+    parameters.addIfSet("si", social_->imageURL());
   }
   // The prefix was checked to be an absolute URL without query or fragment, and every name and
   // value after it is unreserved or percent-encoded, so the text is a URL by construction.
-  return foundation::URL::fromComposedString(std::move(out));
+  return foundation::URL::fromComposedString(parameters.compose(domainURIPrefix_));
 }
 
 void DynamicLinkComponents::shortenWithCompletion(ShortenCompletion completion) const {

@@ -1,11 +1,14 @@
 // The dynamic-link service's objects for building one link: the components, made from a link
 // URL and a domain URI prefix, and the five parameter groups that can be set on them. The
 // components hold the groups set on them (shared_ptr); whoever built a group keeps no hold.
+// The components are never copied: they keep the parse of their prefix, which points into
+// the prefix text they hold.
 //
 // Threads: one link request builds its components on one thread; shortening answers later on
 // a worker thread.
 #pragma once
 
+#include <boost/url/url_view.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,13 +115,27 @@ using ShortenCompletion = std::function<void(OptionalURL shortURL, std::optional
                                              std::optional<foundation::Error> error)>;
 
 class DynamicLinkComponents {
+  // Only componentsWithLinkDomainURIPrefix holds the key, and so makes components.
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // None unless the prefix is an absolute https URL with a host and no query or fragment.
   static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(const foundation::URL& link,
                                                                                   std::string domainURIPrefix);
 
+  // Public for make_shared; the key keeps it to componentsWithLinkDomainURIPrefix.
+  DynamicLinkComponents(Key, const foundation::URL& link, std::string domainURIPrefix)
+      : link_(link), domainURIPrefix_(std::move(domainURIPrefix)) {}
+  DynamicLinkComponents(const DynamicLinkComponents&) = delete;
+  DynamicLinkComponents& operator=(const DynamicLinkComponents&) = delete;
+
   const foundation::URL& link() const { return link_; }
   const std::string& domainURIPrefix() const { return domainURIPrefix_; }
+  // The prefix's parts, from the one parse made when the components were. The long URL has
+  // the prefix's scheme and authority. Valid while the components live.
+  boost::urls::url_view domainURIPrefixParts() const { return prefixParts_; }
 
   // Each setter replaces the group held; a null group clears it.
   void setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p);
@@ -147,11 +164,9 @@ class DynamicLinkComponents {
   friend class EmbeddedDynamicLinks;
   OptionalURL composeURL() const;
 
-  DynamicLinkComponents(const foundation::URL& link, std::string domainURIPrefix)
-      : link_(link), domainURIPrefix_(std::move(domainURIPrefix)) {}
-
   foundation::URL link_;
-  std::string domainURIPrefix_;
+  const std::string domainURIPrefix_;
+  boost::urls::url_view prefixParts_;  // into domainURIPrefix_
   std::shared_ptr<DynamicLinkAndroidParameters> android_;
   std::shared_ptr<DynamicLinkIOSParameters> iOS_;
   std::shared_ptr<DynamicLinkGoogleAnalyticsParameters> analytics_;

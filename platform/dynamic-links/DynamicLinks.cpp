@@ -152,22 +152,20 @@ void EmbeddedDynamicLinks::performDiagnosticsWithCompletion(DiagnosticsCompletio
 }
 
 void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, ShortenCompletion completion) {
-  std::optional<foundation::URL> longURL = components.composeURL();
   std::optional<foundation::URL> shortURL;
   std::optional<std::vector<std::string>> warnings;
   std::optional<foundation::Error> error;
-  std::string host = longURL ? std::string(longURL->parts().host()) : std::string();
-  if (!longURL || !isAssociatedDomain(host)) {
+  // The long URL keeps the prefix's authority, so the prefix's parse gives its host: the long
+  // URL is neither parsed nor, unless the trace shows it, composed.
+  std::string host = components.domainURIPrefixParts().host();
+  if (!isAssociatedDomain(host)) {
     error.emplace(DynamicLinksErrorDomain, 400, "Domain " + host + " is not an associated domain");
   } else {
     std::string prefix = components.domainURIPrefix();
     while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-    std::string suffix = makeSuffix();
-    shortURL = foundation::URL::fromString(prefix + "/" + suffix);
-    {
-      std::lock_guard lock(mutex_);
-      shortLinks_.insert_or_assign(suffix, components.link());
-    }
+    // The prefix is an https URL with a host and no query or fragment, and the suffix is
+    // letters and digits: the short URL is a URL by construction.
+    shortURL = foundation::URL::fromComposedString(prefix + "/" + rememberNewSuffix(components.link()));
     std::vector<std::string> notSet;
     if (!components.androidParameters()) notSet.emplace_back("No Android parameters");
     if (!components.iOSParameters()) notSet.emplace_back("No iOS parameters");
@@ -177,6 +175,7 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
     warnings = std::move(notSet);
   }
   if (foundation::verboseLogEnabled()) {
+    std::optional<foundation::URL> longURL = components.composeURL();
     // The error names the host decoded, which may hold anything.
     verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
             (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription())));
@@ -193,9 +192,11 @@ std::optional<foundation::URL> EmbeddedDynamicLinks::linkForShortSuffix(const st
   return it->second;
 }
 
-std::string EmbeddedDynamicLinks::makeSuffix() {
+std::string EmbeddedDynamicLinks::rememberNewSuffix(const foundation::URL& link) {
   static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   auto seed = foundation::Bundle::main().shortLinkSeed();
+  // Drawn, checked unused and remembered under one hold of the lock, so that two shortenings
+  // on two threads can never be given the same suffix.
   std::lock_guard lock(mutex_);
   if (!random_) random_.emplace(seed ? *seed : std::random_device{}());
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
@@ -204,6 +205,7 @@ std::string EmbeddedDynamicLinks::makeSuffix() {
     suffix.clear();
     for (int i = 0; i < 17; ++i) suffix.push_back(alphabet[pick(*random_)]);
   } while (shortLinks_.count(suffix) != 0);
+  shortLinks_.emplace(suffix, link);
   return suffix;
 }
 

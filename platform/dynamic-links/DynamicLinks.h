@@ -58,7 +58,8 @@ class EmbeddedDynamicLinks : public DynamicLinks {
   std::optional<foundation::URL> linkForShortSuffix(const std::string& suffix) const;
 
  private:
-  std::string makeSuffix();
+  // A new random suffix, remembered for `link`.
+  std::string rememberNewSuffix(const foundation::URL& link);
 
   mutable std::mutex mutex_;
   std::map<std::string, foundation::URL, std::less<>> shortLinks_;  // suffix -> link

@@ -7,13 +7,27 @@ namespace foundation {
 
 std::optional<URL> URL::fromString(std::string_view text) { return fromOwnedString(std::string(text)); }
 
+namespace {
+
+// A URI reference is a URI or else a relative reference, and most texts here are URIs: they
+// are parsed as one at once, without parse_uri_reference's trial of each alternative. A text
+// that starts as a URI but does not end as one starts with a scheme and a colon, which no
+// relative reference does, so trying it as one then answers what parse_uri_reference does.
+boost::system::result<boost::urls::url_view> parseURIReference(std::string_view text) {
+  auto uri = boost::urls::parse_uri(text);
+  if (uri) return uri;
+  return boost::urls::parse_relative_ref(text);
+}
+
+}  // namespace
+
 std::optional<URL> URL::fromOwnedString(std::string text) { return fromTakenString(text); }
 
 std::optional<URL> URL::fromTakenString(std::string& text) {
   if (text.empty()) return std::nullopt;
   auto parsed = std::make_shared<Parsed>(std::move(text), false);
   // Parsed where the text now lives, so that the parts point into the text the URL keeps.
-  auto parts = boost::urls::parse_uri_reference(parsed->text);
+  auto parts = parseURIReference(parsed->text);
   if (!parts) {
     text = parsed->text;
     return std::nullopt;

@@ -15,8 +15,8 @@ namespace {
 const bridge::PluginClass<DynamicLinksPlugin> registration{
     "DynamicLinksPlugin",
     {
-        {"createDynamicLink", &DynamicLinksPlugin::createDynamicLink},
-        {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink},
+        {"createDynamicLink", &DynamicLinksPlugin::createDynamicLink, bridge::PluginReturnType::promise},
+        {"createDynamicShortLink", &DynamicLinksPlugin::createDynamicShortLink, bridge::PluginReturnType::promise},
     }};
 
 // The URL under "url" in a notification's payload, or null when there is no usable one. It
@@ -52,6 +52,16 @@ void sendDeepLinkOpen(bridge::Plugin& plugin, const std::string& url) {
   plugin.notifyListeners(eventName, reused, true);
 }
 
+// "The long URL is: " and the URL, put together in a buffer that the thread keeps, so that the
+// line costs no allocation of its own. A rare line past the bound does not stay.
+void printLongURL(const foundation::URL& longURL) {
+  constexpr std::size_t kept = std::size_t{64} * 1024;
+  thread_local std::string line;
+  line.assign("The long URL is: ").append(longURL.absoluteString());
+  foundation::print(line);
+  if (line.capacity() > kept) std::string().swap(line);
+}
+
 }  // namespace
 
 std::string optionalForm(std::string_view text) {
@@ -68,13 +78,7 @@ DynamicLinksPlugin::DynamicLinksPlugin(std::weak_ptr<bridge::Bridge> bridge, std
                                        std::string pluginName)
     : bridge::Plugin(std::move(bridge), std::move(pluginId), std::move(pluginName)) {}
 
-std::vector<bridge::PluginMethod> DynamicLinksPlugin::pluginMethods() const {
-  std::vector<bridge::PluginMethod> methods;
-  methods.emplace_back("createDynamicLink", bridge::PluginReturnType::promise);
-  methods.emplace_back("createDynamicShortLink", bridge::PluginReturnType::promise);
-  methods.emplace_back("removeAllListeners", bridge::PluginReturnType::none);
-  return methods;
-}
+std::vector<bridge::PluginMethod> DynamicLinksPlugin::pluginMethods() const { return registration.methods(); }
 
 std::string DynamicLinksPlugin::identifier() const { return "DynamicLinksPlugin"; }
 std::string DynamicLinksPlugin::jsName() const { return "DynamicLinksPlugin"; }
@@ -90,32 +94,20 @@ void DynamicLinksPlugin::load() {
 }
 
 void DynamicLinksPlugin::createDynamicLink(const std::shared_ptr<bridge::PluginCall>& call) {
-  auto uri = call->getString("uri");
-  if (!uri) return rejectInvalidOption(*call, missingText(*call, "uri"));
-  auto link = foundation::URL::fromString(*uri);
-  if (!link) return rejectInvalidOption(*call, OptionError{"uri", "is not a URL"});
-  auto prefix = call->getString("domainUriPrefix");
-  if (!prefix) return rejectInvalidOption(*call, missingText(*call, "domainUriPrefix"));
-  auto built = buildLongLink(*call, *link, *prefix);
-  if (auto* error = std::get_if<OptionError>(&built)) return rejectInvalidOption(*call, *error);
-  const foundation::URL& longURL = std::get<LongLink>(built).longURL;
-  foundation::print("The long URL is: " + longURL.absoluteString());
-  call->resolve({{"value", longURL.description()}});
+  auto request = readLinkRequest(*call, LinkTest::beforePrefix);
+  if (!request) return rejectInvalidOption(*call, request.error());
+  printLongURL(request->longURL);
+  nlohmann::json answer(nlohmann::json::value_t::object);
+  answer.emplace("value", request->longURL.description());
+  call->resolve(std::move(answer));
 }
 
 void DynamicLinksPlugin::createDynamicShortLink(const std::shared_ptr<bridge::PluginCall>& call) {
-  auto uri = call->getString("uri");
-  if (!uri) return rejectInvalidOption(*call, missingText(*call, "uri"));
-  auto link = foundation::URL::fromString(*uri);
-  auto prefix = call->getString("domainUriPrefix");
-  if (!prefix) return rejectInvalidOption(*call, missingText(*call, "domainUriPrefix"));
-  if (!link) return rejectInvalidOption(*call, OptionError{"uri", "is not a URL"});
-  auto built = buildLongLink(*call, *link, *prefix);
-  if (auto* error = std::get_if<OptionError>(&built)) return rejectInvalidOption(*call, *error);
-  const LongLink& longLink = std::get<LongLink>(built);
-  foundation::print("The long URL is: " + longLink.longURL.absoluteString());
+  auto request = readLinkRequest(*call, LinkTest::afterPrefix);
+  if (!request) return rejectInvalidOption(*call, request.error());
+  printLongURL(request->longURL);
   // The completion holds the call, and only the call, until it has answered it.
-  longLink.components->shortenWithCompletion(
+  request->components->shortenWithCompletion(
       [call](const std::optional<foundation::URL>& shortURL,
              const std::optional<std::vector<std::string>>& /*warnings*/,
              const std::optional<foundation::Error>& error) { handleShortLinkResult(shortURL, error, call); });

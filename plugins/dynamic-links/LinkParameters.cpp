@@ -1,15 +1,24 @@
 #include "LinkParameters.h"
 
+#include <array>
 #include <cmath>
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace KorvaneDynamicLinks {
 
 namespace {
 
+using dynamiclinks::DynamicLinkComponents;
 using dynamiclinks::OptionalText;
 using dynamiclinks::OptionalURL;
+using foundation::InputError;
+using foundation::Result;
 using nlohmann::json;
 
 const char* kindOf(const json& value) {
@@ -48,162 +57,216 @@ std::optional<std::int64_t> wholeNumber(const json& value) {
   return std::nullopt;
 }
 
-// One option group of the call, as the common rules read it.
+std::string mustBeText(const json& value) { return std::string("must be text, not ") + kindOf(value); }
+
+// One option group of the call, as the common rules read it. The reader names the keys it
+// reads, in its group's order, and asks for them by their place in that list; the group is
+// looked through once for all of them. Values are the call's, valid while the call lives.
+template <std::size_t N>
 class OptionGroup {
  public:
-  OptionGroup(const bridge::PluginCall& call, const char* key) : key_(key), group_(call.getObject(key)) {}
+  using Keys = std::array<std::string_view, N>;
 
-  bool isEmpty() const { return group_ == nullptr || group_->empty(); }
-
-  // The value under `key`, or null when the group does not hold it.
-  const json* find(const char* key) const {
-    auto it = group_->find(key);
-    return it == group_->end() ? nullptr : &*it;
+  // None for a group that is absent, not an object or empty: such a group is skipped.
+  static std::optional<OptionGroup> read(const bridge::PluginCall& call, std::string_view name, const Keys& keys) {
+    const json* group = call.getObject(name);
+    if (group == nullptr || group->empty()) return std::nullopt;
+    return OptionGroup(name, *group, keys);
   }
 
-  OptionError error(const char* key, std::string reason) const {
-    return OptionError{std::string(key_) + "." + key, std::move(reason)};
+  // The value under the key, or null when the group does not hold it.
+  const json* find(std::size_t key) const { return found_[key]; }
+
+  InputError error(std::size_t key, std::string reason) const {
+    std::string path;
+    path.reserve(name_.size() + 1 + keys_[key].size());
+    path.append(name_).append(".").append(keys_[key]);
+    return InputError{std::move(path), std::move(reason)};
   }
 
   // Forced conversion to text, for a key that must be there.
-  ReadResult requiredText(const char* key, std::string& out) const {
+  Result<const std::string*> requiredText(std::size_t key) const {
     const json* value = find(key);
     if (value == nullptr) return error(key, "is missing");
-    if (!value->is_string()) return error(key, std::string("must be text, not ") + kindOf(*value));
-    out = value->get<std::string>();
-    return std::nullopt;
+    if (!value->is_string()) return error(key, mustBeText(*value));
+    return &value->get_ref<const std::string&>();
   }
 
   // Conditional conversion to text: text, or none for any other kind. Absent: not set.
-  void conditionalText(const char* key, const std::function<void(OptionalText)>& set) const {
+  template <class Set>
+  void conditionalText(std::size_t key, Set&& set) const {
     if (const json* value = find(key)) {
-      set(value->is_string() ? OptionalText(value->get<std::string>()) : std::nullopt);
+      set(value->is_string() ? OptionalText(std::in_place, value->get_ref<const std::string&>()) : std::nullopt);
     }
   }
 
   // Forced conversion to text, then text to URL: none for text that does not parse.
-  ReadResult url(const char* key, const std::function<void(OptionalURL)>& set) const {
+  template <class Set>
+  Result<void> url(std::size_t key, Set&& set) const {
     const json* value = find(key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_string()) return error(key, std::string("must be text, not ") + kindOf(*value));
+    if (value == nullptr) return {};
+    if (!value->is_string()) return error(key, mustBeText(*value));
     set(foundation::URL::fromString(value->get_ref<const std::string&>()));
-    return std::nullopt;
+    return {};
   }
 
  private:
-  const char* key_;
-  const json* group_;
+  OptionGroup(std::string_view name, const json& group, const Keys& keys) : name_(name), keys_(keys) {
+    for (const auto& [key, value] : group.get_ref<const json::object_t&>()) {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (key == keys[i]) {
+          found_[i] = &value;
+          break;
+        }
+      }
+    }
+  }
+
+  std::string_view name_;
+  const Keys& keys_;
+  std::array<const json*, N> found_{};
 };
+
+// What is wrong with a required text option that the call does not hold as text.
+InputError missingText(const bridge::PluginCall& call, const char* option) {
+  auto it = call.options().find(option);
+  if (it == call.options().end()) return InputError{option, "is missing"};
+  return InputError{option, mustBeText(*it)};
+}
 
 }  // namespace
 
-ReadResult applyAndroidParameters(const bridge::PluginCall& call, dynamiclinks::DynamicLinkComponents& components) {
-  OptionGroup group(call, "androidParameters");
-  if (group.isEmpty()) return std::nullopt;
-  std::string packageName;
-  if (auto error = group.requiredText("packageName", packageName)) return error;
-  auto parameters = std::make_shared<dynamiclinks::DynamicLinkAndroidParameters>(std::move(packageName));
-  if (const json* value = group.find("minimumVersion")) {
+Result<void> applyAndroidParameters(const bridge::PluginCall& call, DynamicLinkComponents& components) {
+  enum Key : std::size_t { packageName, minimumVersion, fallbackUrl };
+  static constexpr OptionGroup<3>::Keys keys = {"packageName", "minimumVersion", "fallbackUrl"};
+  auto group = OptionGroup<3>::read(call, "androidParameters", keys);
+  if (!group) return {};
+  auto name = group->requiredText(packageName);
+  if (!name) return name.error();
+  auto parameters = std::make_shared<dynamiclinks::DynamicLinkAndroidParameters>(**name);
+  if (const json* value = group->find(minimumVersion)) {
     auto version = wholeNumber(*value);
     if (!version) {
-      return group.error("minimumVersion", std::string("must be a whole number in the 64-bit range, not ") +
-                                               (value->is_number() ? "this number" : kindOf(*value)));
+      return group->error(minimumVersion, std::string("must be a whole number in the 64-bit range, not ") +
+                                              (value->is_number() ? "this number" : kindOf(*value)));
     }
     parameters->setMinimumVersion(*version);
   }
-  if (auto error = group.url("fallbackUrl", [&](OptionalURL u) { parameters->setFallbackURL(std::move(u)); })) {
-    return error;
+  auto& p = *parameters;
+  if (auto read = group->url(fallbackUrl, [&](OptionalURL u) { p.setFallbackURL(std::move(u)); }); !read) {
+    return read;
   }
   components.setAndroidParameters(std::move(parameters));
-  return std::nullopt;
+  return {};
 }
 
-ReadResult applyIosParameters(const bridge::PluginCall& call, dynamiclinks::DynamicLinkComponents& components) {
-  OptionGroup group(call, "iosParameters");
-  if (group.isEmpty()) return std::nullopt;
-  std::string bundleId;
-  if (auto error = group.requiredText("bundleId", bundleId)) return error;
-  auto parameters = std::make_shared<dynamiclinks::DynamicLinkIOSParameters>(std::move(bundleId));
+Result<void> applyIosParameters(const bridge::PluginCall& call, DynamicLinkComponents& components) {
+  enum Key : std::size_t {
+    bundleId,
+    appStoreId,
+    fallbackUrl,
+    customScheme,
+    ipadFallbackUrl,
+    ipadBundleId,
+    minimumVersion
+  };
+  static constexpr OptionGroup<7>::Keys keys = {"bundleId",        "appStoreId",   "fallbackUrl",   "customScheme",
+                                                "ipadFallbackUrl", "ipadBundleId", "minimumVersion"};
+  auto group = OptionGroup<7>::read(call, "iosParameters", keys);
+  if (!group) return {};
+  auto bundle = group->requiredText(bundleId);
+  if (!bundle) return bundle.error();
+  auto parameters = std::make_shared<dynamiclinks::DynamicLinkIOSParameters>(**bundle);
   auto& p = *parameters;
-  group.conditionalText("appStoreId", [&](OptionalText t) { p.setAppStoreID(std::move(t)); });
-  if (auto error = group.url("fallbackUrl", [&](OptionalURL u) { p.setFallbackURL(std::move(u)); })) return error;
-  group.conditionalText("customScheme", [&](OptionalText t) { p.setCustomScheme(std::move(t)); });
-  if (auto error = group.url("ipadFallbackUrl", [&](OptionalURL u) { p.setIPadFallbackURL(std::move(u)); })) {
-    return error;
+  group->conditionalText(appStoreId, [&](OptionalText t) { p.setAppStoreID(std::move(t)); });
+  if (auto read = group->url(fallbackUrl, [&](OptionalURL u) { p.setFallbackURL(std::move(u)); }); !read) {
+    return read;
   }
-  group.conditionalText("ipadBundleId", [&](OptionalText t) { p.setIPadBundleID(std::move(t)); });
-  group.conditionalText("minimumVersion", [&](OptionalText t) { p.setMinimumAppVersion(std::move(t)); });
+  group->conditionalText(customScheme, [&](OptionalText t) { p.setCustomScheme(std::move(t)); });
+  if (auto read = group->url(ipadFallbackUrl, [&](OptionalURL u) { p.setIPadFallbackURL(std::move(u)); }); !read) {
+    return read;
+  }
+  group->conditionalText(ipadBundleId, [&](OptionalText t) { p.setIPadBundleID(std::move(t)); });
+  group->conditionalText(minimumVersion, [&](OptionalText t) { p.setMinimumAppVersion(std::move(t)); });
   components.setIOSParameters(std::move(parameters));
-  return std::nullopt;
+  return {};
 }
 
-ReadResult applyGoogleAnalyticsParameters(const bridge::PluginCall& call,
-                                          dynamiclinks::DynamicLinkComponents& components) {
-  OptionGroup group(call, "googleAnalytics");
-  if (group.isEmpty()) return std::nullopt;
+Result<void> applyGoogleAnalyticsParameters(const bridge::PluginCall& call, DynamicLinkComponents& components) {
+  enum Key : std::size_t { source, medium, campaign, term, content };
+  static constexpr OptionGroup<5>::Keys keys = {"source", "medium", "campaign", "term", "content"};
+  auto group = OptionGroup<5>::read(call, "googleAnalytics", keys);
+  if (!group) return {};
   auto parameters = std::make_shared<dynamiclinks::DynamicLinkGoogleAnalyticsParameters>();
   auto& p = *parameters;
-  group.conditionalText("source", [&](OptionalText t) { p.setSource(std::move(t)); });
-  group.conditionalText("medium", [&](OptionalText t) { p.setMedium(std::move(t)); });
-  group.conditionalText("campaign", [&](OptionalText t) { p.setCampaign(std::move(t)); });
-  group.conditionalText("term", [&](OptionalText t) { p.setTerm(std::move(t)); });
-  group.conditionalText("content", [&](OptionalText t) { p.setContent(std::move(t)); });
+  group->conditionalText(source, [&](OptionalText t) { p.setSource(std::move(t)); });
+  group->conditionalText(medium, [&](OptionalText t) { p.setMedium(std::move(t)); });
+  group->conditionalText(campaign, [&](OptionalText t) { p.setCampaign(std::move(t)); });
+  group->conditionalText(term, [&](OptionalText t) { p.setTerm(std::move(t)); });
+  group->conditionalText(content, [&](OptionalText t) { p.setContent(std::move(t)); });
   components.setAnalyticsParameters(std::move(parameters));
-  return std::nullopt;
+  return {};
 }
 
-ReadResult applyItunesConnectAnalyticsParameters(const bridge::PluginCall& call,
-                                                 dynamiclinks::DynamicLinkComponents& components) {
-  OptionGroup group(call, "iTunesConnectAnalytics");
-  if (group.isEmpty()) return std::nullopt;
+Result<void> applyItunesConnectAnalyticsParameters(const bridge::PluginCall& call, DynamicLinkComponents& components) {
+  enum Key : std::size_t { providerToken, affiliateToken, campaignToken };
+  static constexpr OptionGroup<3>::Keys keys = {"providerToken", "affiliateToken", "campaignToken"};
+  auto group = OptionGroup<3>::read(call, "iTunesConnectAnalytics", keys);
+  if (!group) return {};
   auto parameters = std::make_shared<dynamiclinks::DynamicLinkItunesConnectAnalyticsParameters>();
   auto& p = *parameters;
-  group.conditionalText("providerToken", [&](OptionalText t) { p.setProviderToken(std::move(t)); });
-  group.conditionalText("affiliateToken", [&](OptionalText t) { p.setAffiliateToken(std::move(t)); });
-  group.conditionalText("campaignToken", [&](OptionalText t) { p.setCampaignToken(std::move(t)); });
+  group->conditionalText(providerToken, [&](OptionalText t) { p.setProviderToken(std::move(t)); });
+  group->conditionalText(affiliateToken, [&](OptionalText t) { p.setAffiliateToken(std::move(t)); });
+  group->conditionalText(campaignToken, [&](OptionalText t) { p.setCampaignToken(std::move(t)); });
   components.setITunesConnectParameters(std::move(parameters));
-  return std::nullopt;
+  return {};
 }
 
-ReadResult applySocialMetaTagParameters(const bridge::PluginCall& call,
-                                        dynamiclinks::DynamicLinkComponents& components) {
-  OptionGroup group(call, "socialMeta");
-  if (group.isEmpty()) return std::nullopt;
+Result<void> applySocialMetaTagParameters(const bridge::PluginCall& call, DynamicLinkComponents& components) {
+  enum Key : std::size_t { title, description, imageUrl };
+  static constexpr OptionGroup<3>::Keys keys = {"title", "description", "imageUrl"};
+  auto group = OptionGroup<3>::read(call, "socialMeta", keys);
+  if (!group) return {};
   auto parameters = std::make_shared<dynamiclinks::DynamicLinkSocialMetaTagParameters>();
   auto& p = *parameters;
-  group.conditionalText("title", [&](OptionalText t) { p.setTitle(std::move(t)); });
-  group.conditionalText("description", [&](OptionalText t) { p.setDescriptionText(std::move(t)); });
-  if (auto error = group.url("imageUrl", [&](OptionalURL u) { p.setImageURL(std::move(u)); })) return error;
+  group->conditionalText(title, [&](OptionalText t) { p.setTitle(std::move(t)); });
+  group->conditionalText(description, [&](OptionalText t) { p.setDescriptionText(std::move(t)); });
+  if (auto read = group->url(imageUrl, [&](OptionalURL u) { p.setImageURL(std::move(u)); }); !read) return read;
   components.setSocialMetaTagParameters(std::move(parameters));
-  return std::nullopt;
+  return {};
 }
 
-OptionError missingText(const bridge::PluginCall& call, const std::string& option) {
-  auto it = call.options().find(option);
-  if (it == call.options().end()) return OptionError{option, "is missing"};
-  return OptionError{option, std::string("must be text, not ") + kindOf(*it)};
-}
-
-std::variant<LongLink, OptionError> buildLongLink(const bridge::PluginCall& call, const foundation::URL& link,
-                                                  const std::string& domainUriPrefix) {
-  auto components = dynamiclinks::DynamicLinkComponents::componentsWithLinkDomainURIPrefix(link, domainUriPrefix);
+Result<LongLink> readLinkRequest(const bridge::PluginCall& call, LinkTest linkTest) {
+  const std::string* uri = call.findString("uri");
+  if (uri == nullptr) return missingText(call, "uri");
+  std::optional<foundation::URL> link = foundation::URL::fromString(*uri);
+  // The long-link method tests the link as soon as it is made, the short-link method only
+  // once it holds the prefix as text: for options with neither a URL under "uri" nor text
+  // under "domainUriPrefix", the one names "uri" and the other "domainUriPrefix". The web
+  // content sees the option named, so each method keeps its own order.
+  auto notAURL = [] { return InputError{"uri", "is not a URL"}; };
+  if (!link && linkTest == LinkTest::beforePrefix) return notAURL();
+  const std::string* prefix = call.findString("domainUriPrefix");
+  if (prefix == nullptr) return missingText(call, "domainUriPrefix");
+  if (!link) return notAURL();
+  auto components = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(*link, *prefix);
   if (!components) {
-    return OptionError{"domainUriPrefix",
-                       "gives no link components: it must be an https URL with a host and no query or fragment"};
+    return InputError{"domainUriPrefix",
+                      "gives no link components: it must be an https URL with a host and no query or fragment"};
   }
-  using Reader = ReadResult (*)(const bridge::PluginCall&, dynamiclinks::DynamicLinkComponents&);
+  using Reader = Result<void> (*)(const bridge::PluginCall&, DynamicLinkComponents&);
   for (Reader reader : {&applyAndroidParameters, &applyIosParameters, &applyGoogleAnalyticsParameters,
                         &applyItunesConnectAnalyticsParameters, &applySocialMetaTagParameters}) {
-    if (auto error = reader(call, *components)) return *error;
+    if (auto read = reader(call, *components); !read) return read.error();
   }
   auto longURL = components->url();
-  if (!longURL) return OptionError{"domainUriPrefix", "gives no long URL"};
+  if (!longURL) return InputError{"domainUriPrefix", "gives no long URL"};
   return LongLink{std::move(components), *longURL};
 }
 
-void rejectInvalidOption(bridge::PluginCall& call, const OptionError& error) {
+void rejectInvalidOption(bridge::PluginCall& call, const InputError& error) {
   call.reject("Unable to create link", "INVALID_OPTION", std::nullopt,
-              nlohmann::json{{"option", error.option}, {"reason", error.reason}});
+              nlohmann::json{{"option", error.path}, {"reason", error.reason}});
 }
 
 }  // namespace KorvaneDynamicLinks

@@ -15,6 +15,8 @@ namespace {
 
 using nlohmann::json;
 using support::Trace;
+constexpr auto promise = bridge::PluginReturnType::promise;
+constexpr auto none = bridge::PluginReturnType::none;
 
 // What the test plugin does at load, seen by the tests. Only the main thread touches it.
 Trace& pluginTrace() {
@@ -61,12 +63,14 @@ class BridgeTestPlugin final : public bridge::Plugin, public bridge::BridgedPlug
   void hidden(const std::shared_ptr<bridge::PluginCall>& call) { call->resolve({{"value", "hidden"}}); }
 };
 
+// The table the plugin answers differs from this declaration on purpose (see pluginMethods()),
+// so that the bridge meets each kind of mismatch.
 const bridge::PluginClass<BridgeTestPlugin> registration{"BridgeTestPlugin",
-                                                         {{"echo", &BridgeTestPlugin::echo},
-                                                          {"fail", &BridgeTestPlugin::fail},
-                                                          {"quiet", &BridgeTestPlugin::quiet},
-                                                          {"later", &BridgeTestPlugin::later},
-                                                          {"hidden", &BridgeTestPlugin::hidden}}};
+                                                         {{"echo", &BridgeTestPlugin::echo, promise},
+                                                          {"fail", &BridgeTestPlugin::fail, promise},
+                                                          {"quiet", &BridgeTestPlugin::quiet, none},
+                                                          {"later", &BridgeTestPlugin::later, none},
+                                                          {"hidden", &BridgeTestPlugin::hidden, promise}}};
 
 class BridgeTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -228,6 +230,68 @@ TEST(DynamicLinkComponents, LinkIsEncodedWhole) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->url()->absoluteString(),
             "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2520b%3Fx%3D1%26y%3Da%2Bb%23frag");
+}
+
+// Boost.URL's own encoding of a value: unreserved characters as they are, upper-case hex.
+std::string encoded(std::string_view value) {
+  boost::urls::encoding_opts upperCase;
+  return boost::urls::encode(value, boost::urls::unreserved_chars, upperCase);
+}
+
+TEST(DynamicLinkComponents, EveryByteIsEncodedAsBoostURLEncodesIt) {
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte.push_back(static_cast<char>(byte));
+  // Every byte in a text value, and every byte a URL holds in the link.
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"every byte", everyByte},
+      {"every byte backwards", std::string(everyByte.rbegin(), everyByte.rend())},
+      {"unreserved only", "AZaz09-._~"},
+      {"reserved only", ":/?#[]@!$&'()*+,;=% "},
+  };
+  const URL link = url("https://example.com/a?b=%20c#d");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(link, "https://korvane.page.link");
+    ASSERT_NE(made, nullptr);
+    made->setAndroidParameters(std::make_shared<DynamicLinkAndroidParameters>(c.value));
+    EXPECT_EQ(made->url()->absoluteString(),
+              "https://korvane.page.link/?link=" + encoded(link.absoluteString()) + "&apn=" + encoded(c.value));
+  }
+}
+
+TEST(DynamicLinkComponents, EachLongURLHoldsOnlyItsOwnText) {
+  // Long URLs are written in a buffer that the thread reuses below a bound and not above it:
+  // each text, longer or shorter than the one before, comes out whole and alone.
+  const std::vector<std::size_t> sizes = {1, 40000, 3, 100000, 20000, 0, 25000};
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string value(size, 'a');
+    const std::string spaces(size, ' ');
+    auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"),
+                                                                         "https://korvane.page.link/");
+    ASSERT_NE(made, nullptr);
+    auto social = std::make_shared<DynamicLinkSocialMetaTagParameters>();
+    social->setTitle(value);
+    social->setDescriptionText(spaces);
+    made->setSocialMetaTagParameters(social);
+    std::string expected = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa&st=" + value + "&sd=";
+    for (std::size_t i = 0; i < size; ++i) expected += "%20";
+    EXPECT_EQ(made->url()->absoluteString(), expected);
+  }
+}
+
+TEST(DynamicLinkComponents, KeepThePartsOfTheirPrefix) {
+  auto made = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(url("https://example.com/a"),
+                                                                       "HTTPS://User@Korvane.Page.Link:8443/app/");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->domainURIPrefixParts().buffer(), made->domainURIPrefix());
+  EXPECT_EQ(made->domainURIPrefixParts().buffer().data(), made->domainURIPrefix().data());
+  EXPECT_EQ(made->domainURIPrefixParts().host(), "Korvane.Page.Link");
+  EXPECT_EQ(made->domainURIPrefixParts().port(), "8443");
 }
 
 TEST(DynamicLinkComponents, GroupsAreHeldByTheComponents) {

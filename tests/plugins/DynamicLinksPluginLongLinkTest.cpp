@@ -214,6 +214,22 @@ TEST_F(DynamicLinksPluginLongLink, CallsDoNotAffectEachOther) {
                                      "out: The long URL is: " + kBase, "resolve#2 " + json{{"value", kBase}}.dump()));
 }
 
+TEST_F(DynamicLinksPluginLongLink, LinesAndAnswersOfAnySizeComeOutWhole) {
+  // The line is put together in a buffer that the thread keeps below a bound, and not above
+  // it: a line after a longer or a shorter one carries its own link and nothing else.
+  for (std::size_t size : {70000u, 10u, 30000u, 0u}) {
+    SCOPED_TRACE(size);
+    trace.clear();
+    const std::string path(size, 'p');
+    std::string longURL = kBase;
+    longURL.append("%2F").append(path);
+    plugin->createDynamicLink(makeCall("createDynamicLink", json{{"uri", "https://example.com/page/" + path},
+                                                                 {"domainUriPrefix", "https://korvane.page.link"}}));
+    EXPECT_THAT(entries(),
+                ElementsAre("out: The long URL is: " + longURL, "resolve " + json{{"value", longURL}}.dump()));
+  }
+}
+
 TEST_F(DynamicLinksPluginLongLink, APluginWithoutABridgeBuildsTheSameLink) {
   auto bare = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>();
   bare->createDynamicLink(makeCall("createDynamicLink", withGroups({{"socialMeta", kSocial}})));
