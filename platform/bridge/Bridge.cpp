@@ -10,7 +10,9 @@ namespace bridge {
 
 void Bridge::loadPlugins() {
   for (const PluginRegistry::Entry& entry : PluginRegistry::shared().entries()) {
-    auto [plugin, bridged] = entry.factory(weak_from_this(), entry.className, entry.className);
+    PluginRegistry::Created created = entry.factory(weak_from_this(), entry.className, entry.className);
+    const std::shared_ptr<Plugin>& plugin = created.plugin;
+    BridgedPlugin* bridged = created.bridged;
     Loaded loaded{plugin, bridged->pluginMethods(), entry.methods};
     std::string jsName = bridged->jsName();
     foundation::verbose([&] { return "bridge: load plugin " + bridged->identifier() + " as " + jsName; });
