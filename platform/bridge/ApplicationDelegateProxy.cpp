@@ -14,7 +14,7 @@ ApplicationDelegateProxy& ApplicationDelegateProxy::shared() {
 bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&,
                                                          const foundation::URL& url,
                                                          const uikit::OpenURLOptions& options) {
-  if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: open URL " + url.absoluteString());
+  foundation::verbose([&] { return "bridge proxy: open URL " + url.absoluteString(); });
   // Built in place, in key order so that each entry goes in at the end without a search; an
   // initializer list would copy the URL and the options twice.
   foundation::Dictionary payload;
@@ -29,12 +29,10 @@ bool ApplicationDelegateProxy::applicationContinueUserActivityRestorationHandler
     const std::shared_ptr<uikit::UIApplication>&, const std::shared_ptr<uikit::NSUserActivity>& activity,
     uikit::RestorationHandler) {  // NOLINT(performance-unnecessary-value-param): taken, and let go at once
   if (!activity || activity->activityType() != uikit::NSUserActivityTypeBrowsingWeb || !activity->webpageURL()) {
-    if (foundation::verboseLogEnabled()) foundation::logVerbose("bridge proxy: user activity declined");
+    foundation::verbose([&] { return "bridge proxy: user activity declined"; });
     return false;
   }
-  if (foundation::verboseLogEnabled()) {
-    foundation::logVerbose("bridge proxy: universal link " + activity->webpageURL()->absoluteString());
-  }
+  foundation::verbose([&] { return "bridge proxy: universal link " + activity->webpageURL()->absoluteString(); });
   foundation::NotificationCenter::defaultCenter().postNotificationNameObject(
       BridgeOpenUniversalLinkNotification, foundation::Value(foundation::Dictionary{{"url", *activity->webpageURL()}}));
   return true;

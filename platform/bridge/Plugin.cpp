@@ -24,10 +24,10 @@ void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json&
   if (it == listeners_.end() || it->second == 0) {
     if (retainUntilConsumed) retained_[eventName].push_back(data);
     lock.unlock();
-    if (foundation::verboseLogEnabled()) {
-      foundation::logVerbose("bridge: " + pluginName_ + " event " + eventName +
-                             (retainUntilConsumed ? " held until a listener comes" : " dropped: nobody listens"));
-    }
+    foundation::verbose([&] {
+      return "bridge: " + pluginName_ + " event " + eventName +
+             (retainUntilConsumed ? " held until a listener comes" : " dropped: nobody listens");
+    });
     return;
   }
   const std::size_t listeners = it->second;

@@ -13,9 +13,7 @@ PluginCall::PluginCall(std::string methodName, nlohmann::json options, Responder
 }
 
 PluginCall::~PluginCall() {
-  if (!isAnswered() && foundation::verboseLogEnabled()) {
-    foundation::logVerbose("bridge: call of " + methodName_ + "() went away unanswered");
-  }
+  if (!isAnswered()) foundation::verbose([&] { return "bridge: call of " + methodName_ + "() went away unanswered"; });
 }
 
 std::optional<std::string> PluginCall::getString(std::string_view key) const {

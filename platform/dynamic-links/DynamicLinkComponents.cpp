@@ -102,11 +102,11 @@ class Parameters {
 // Holds a group on the components, traced as "NAME parameters set" (or "set to none").
 template <class Group>
 void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::string_view name) {
-  if (foundation::verboseLogEnabled()) {
+  foundation::verbose([&] {
     std::string message = "dynamic links: ";
     message.append(name).append(group ? " parameters set" : " parameters set to none");
-    foundation::logVerbose(message);
-  }
+    return message;
+  });
   held = std::move(group);
 }
 
@@ -122,12 +122,11 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
   bool usable = parts && parts->has_scheme() && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") &&
                 parts->has_authority() && !parts->encoded_host().empty() && !parts->has_query() &&
                 !parts->has_fragment();
-  if (foundation::verboseLogEnabled()) {
-    // The prefix is the web content's text, checked or not: escaped, it stays on its line.
-    foundation::logVerbose("dynamic links: components for " + link.absoluteString() + " on " +
-                           foundation::escapedText(prefix) +
-                           (usable ? "" : ": refused, the prefix is no https URL with a host"));
-  }
+  // The prefix is the web content's text, checked or not: escaped, it stays on its line.
+  foundation::verbose([&] {
+    return "dynamic links: components for " + link.absoluteString() + " on " + foundation::escapedText(prefix) +
+           (usable ? "" : ": refused, the prefix is no https URL with a host");
+  });
   if (!usable) return nullptr;
   components->prefixParts_ = *parts;
   return components;
@@ -155,9 +154,8 @@ void DynamicLinkComponents::setSocialMetaTagParameters(std::shared_ptr<DynamicLi
 
 OptionalURL DynamicLinkComponents::url() const {
   OptionalURL composed = composeURL();
-  if (foundation::verboseLogEnabled()) {
-    foundation::logVerbose("dynamic links: long URL " + (composed ? composed->absoluteString() : std::string("none")));
-  }
+  foundation::verbose(
+      [&] { return "dynamic links: long URL " + (composed ? composed->absoluteString() : std::string("none")); });
   return composed;
 }
 

@@ -57,10 +57,6 @@ bool isGoogleHost(boost::urls::pct_string_view host) {
   return boost::urls::grammar::ci_is_equal(*host, google);
 }
 
-void verbose(const std::string& message) {
-  if (foundation::verboseLogEnabled()) foundation::logVerbose("dynamic links: " + message);
-}
-
 }  // namespace
 
 DynamicLinks& DynamicLinks::dynamicLinks() {
@@ -86,7 +82,8 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     }
   }
   if (!isLink || !hasPair) {
-    if (foundation::verboseLogEnabled()) verbose("custom-scheme URL " + url.absoluteString() + " is no dynamic link");
+    foundation::verbose(
+        [&] { return "dynamic links: custom-scheme URL " + url.absoluteString() + " is no dynamic link"; });
     return nullptr;
   }
   auto link = std::make_shared<DynamicLink>(std::in_place, [&]() -> std::optional<foundation::URL> {
@@ -94,11 +91,10 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     boost::urls::encoding_opts plain;  // '+' stays '+'
     return foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
   });
-  // Every opened link passes here: the message is only put together when the trace is on.
-  if (foundation::verboseLogEnabled()) {
-    verbose("custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
-            (link->url() ? link->url()->absoluteString() : std::string("no URL")));
-  }
+  foundation::verbose([&] {
+    return "dynamic links: custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
+           (link->url() ? link->url()->absoluteString() : std::string("no URL"));
+  });
   return link;
 }
 
@@ -111,7 +107,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
   std::optional<std::string> linkValue = associated ? queryValue(parts, "link") : std::nullopt;
   std::string_view path = parts.encoded_path();
   if (!associated || (!linkValue && (path.empty() || path == "/"))) {
-    if (foundation::verboseLogEnabled()) verbose("universal link " + url.absoluteString() + " refused");
+    foundation::verbose([&] { return "dynamic links: universal link " + url.absoluteString() + " refused"; });
     return false;
   }
   std::shared_ptr<DynamicLink> link;
@@ -127,7 +123,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
       error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
     }
   }
-  if (foundation::verboseLogEnabled()) verbose("universal link " + url.absoluteString() + " taken; resolving");
+  foundation::verbose([&] { return "dynamic links: universal link " + url.absoluteString() + " taken; resolving"; });
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), link = std::move(link), error = std::move(error)]() mutable {
         completion(std::move(link), std::move(error));
@@ -174,12 +170,12 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
     if (!components.socialMetaTagParameters()) notSet.emplace_back("No social meta tag parameters");
     warnings = std::move(notSet);
   }
-  if (foundation::verboseLogEnabled()) {
+  foundation::verbose([&] {
     std::optional<foundation::URL> longURL = components.composeURL();
     // The error names the host decoded, which may hold anything.
-    verbose("shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
-            (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription())));
-  }
+    return "dynamic links: shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
+           (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription()));
+  });
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), shortURL = std::move(shortURL), warnings = std::move(warnings),
        error = std::move(error)]() mutable { completion(std::move(shortURL), std::move(warnings), std::move(error)); });

@@ -21,7 +21,3 @@ void detail::writeVerboseLine(std::string_view message) {
 }
 
 }  // namespace foundation
-
-namespace foundation {
-void logVerbose(std::string_view message) { detail::writeVerboseLine(message); }
-}  // namespace foundation

@@ -16,8 +16,6 @@ namespace foundation {
 bool verboseLogEnabled();
 void setVerboseLogEnabled(bool enabled);
 
-void logVerbose(std::string_view message);
-
 namespace detail {
 void writeVerboseLine(std::string_view message);
 }  // namespace detail
