@@ -1,9 +1,42 @@
 #include "bridge/Plugin.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "bridge/Bridge.h"
 #include "foundation/VerboseLog.h"
 
 namespace bridge {
+
+// A delivery that throws ends the turn early: the events of the round that were not handed
+// over yet go back to the front of the outbox, ahead of what other threads queued since, and
+// the next thread to send delivers them. So one failed delivery stops no later event.
+class Plugin::DeliveringTurn {
+ public:
+  DeliveringTurn(Plugin& plugin, std::unique_lock<std::mutex>& lock) : plugin_(plugin), lock_(lock) {
+    plugin_.draining_ = true;
+  }
+  ~DeliveringTurn() {
+    if (!lock_.owns_lock()) lock_.lock();
+    std::vector<Delivery>& round = plugin_.delivering_;
+    if (handedOver < round.size()) {
+      plugin_.outbox_.insert(plugin_.outbox_.begin(),
+                             std::make_move_iterator(round.begin() + static_cast<std::ptrdiff_t>(handedOver)),
+                             std::make_move_iterator(round.end()));
+    }
+    round.clear();
+    plugin_.draining_ = false;
+  }
+  DeliveringTurn(const DeliveringTurn&) = delete;
+  DeliveringTurn& operator=(const DeliveringTurn&) = delete;
+
+  // How many events of the current round were handed over, the one being handed over included.
+  std::size_t handedOver = 0;
+
+ private:
+  Plugin& plugin_;
+  std::unique_lock<std::mutex>& lock_;
+};
 
 Plugin::Plugin() = default;
 
@@ -31,20 +64,22 @@ void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json&
     return;
   }
   const std::size_t listeners = it->second;
-  if (draining_) {
-    // The delivering thread takes these after what it already has, in the order queued.
+  if (draining_ || !outbox_.empty()) {
+    // Behind what is queued, in order: the delivering thread takes these after what it already
+    // has, or, when a failed delivery left events queued and nobody delivers, this one does.
     for (std::size_t i = 0; i < listeners; ++i) outbox_.push_back(Delivery{eventName, data});
+    drain(lock);
     return;
   }
   // Nobody delivers, so nothing is queued: this thread hands the event over itself, straight
   // from its arguments, and then whatever other threads queued meanwhile.
-  draining_ = true;
+  DeliveringTurn turn(*this, lock);
   lock.unlock();
   if (WebContent* web = liveWebContent()) {
     for (std::size_t i = 0; i < listeners; ++i) web->receiveEvent(pluginName_, eventName, data);
   }
   lock.lock();
-  deliverQueued(lock);
+  deliverQueued(lock, turn);
 }
 
 void Plugin::addEventListener(const std::string& eventName) {
@@ -73,23 +108,24 @@ void Plugin::removeAllListeners(const std::shared_ptr<PluginCall>& call) {
 
 void Plugin::drain(std::unique_lock<std::mutex>& lock) {
   if (draining_) return;  // the delivering thread takes what was just queued
-  draining_ = true;
-  deliverQueued(lock);
+  DeliveringTurn turn(*this, lock);
+  deliverQueued(lock, turn);
 }
 
-void Plugin::deliverQueued(std::unique_lock<std::mutex>& lock) {
-  if (!outbox_.empty()) {
-    while (!outbox_.empty()) {
-      delivering_.swap(outbox_);
-      lock.unlock();
-      if (WebContent* web = liveWebContent()) {
-        for (const Delivery& delivery : delivering_) web->receiveEvent(pluginName_, delivery.eventName, delivery.data);
+void Plugin::deliverQueued(std::unique_lock<std::mutex>& lock, DeliveringTurn& turn) {
+  while (!outbox_.empty()) {
+    delivering_.swap(outbox_);
+    turn.handedOver = 0;
+    lock.unlock();
+    if (WebContent* web = liveWebContent()) {
+      for (const Delivery& delivery : delivering_) {
+        ++turn.handedOver;
+        web->receiveEvent(pluginName_, delivery.eventName, delivery.data);
       }
-      delivering_.clear();
-      lock.lock();
     }
+    delivering_.clear();
+    lock.lock();
   }
-  draining_ = false;
 }
 
 PluginRegistry& PluginRegistry::shared() {

@@ -71,9 +71,12 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
   };
   // Delivers the outbox unless another thread is delivering. REQUIRES: `lock` holds mutex_.
   void drain(std::unique_lock<std::mutex>& lock);
-  // The delivering thread's loop: hands over the outbox until it stays empty, then lets another
-  // thread deliver. REQUIRES: `lock` holds mutex_ and this thread set draining_.
-  void deliverQueued(std::unique_lock<std::mutex>& lock);
+  // A thread's turn as the deliverer: it starts by setting draining_ and ends, however the
+  // turn ends (a delivery may throw), by clearing it with the lock held again.
+  class DeliveringTurn;
+  // The delivering thread's loop: hands over the outbox until it stays empty. REQUIRES: `lock`
+  // holds mutex_ and `turn` is this thread's.
+  void deliverQueued(std::unique_lock<std::mutex>& lock, DeliveringTurn& turn);
 
   // The bridge's web content, or null while the bridge is gone. Events reach the web content
   // only while its bridge lives, and the web content outlives the bridge and its plugins, so
