@@ -49,8 +49,7 @@ class EmbeddedSettings final : public Settings {
     bool enabled = false;
     {
       std::lock_guard lock(mutex_);
-      if (!autoLog_) autoLog_ = foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
-      enabled = *autoLog_;
+      enabled = autoLog_ ? *autoLog_ : foundation::Bundle::main().facebookAutoLogAppEventsEnabled();
     }
     foundation::verbose([&] { return "facebook: read auto-log app events: " + onOff(enabled); });
     return enabled;
@@ -82,7 +81,7 @@ class EmbeddedSettings final : public Settings {
 
  private:
   std::mutex mutex_;
-  std::optional<bool> autoLog_;  // none: the bundle's setting
+  std::optional<bool> autoLog_;  // none: the bundle's setting, read when asked
   bool advertiserTracking_ = false;
   std::set<LoggingBehavior> behaviors_;
 };
