@@ -20,7 +20,7 @@ const std::string appEventsBehaviour = std::string("facebook.settings.enableLogg
 
 uikit::LaunchOptions fullLaunchOptions() {
   return uikit::LaunchOptions{
-      {std::string(uikit::UIApplicationLaunchOptionsURLKey), apptest::url("korvane://google/link?deep_link_id=x")},
+      {std::string(uikit::UIApplicationLaunchOptionsURLKey), support::url("korvane://google/link?deep_link_id=x")},
       {std::string(uikit::UIApplicationLaunchOptionsSourceApplicationKey), "com.apple.mobilesafari"},
       {std::string(uikit::UIApplicationLaunchOptionsAnnotationKey),
        foundation::Dictionary{{"campaign", "spring"}, {"count", 3}}},
@@ -164,6 +164,13 @@ TEST(AppDelegate, LifeCycleCallbacksDoNothing) {
   EXPECT_EQ(h.tracking.pending(), 0u);
 }
 
+// Gives the delegate a window that nobody else holds, and answers a watch on it.
+std::weak_ptr<uikit::UIWindow> giveWindowHeldOnlyBy(App::AppDelegate& delegate) {
+  auto window = std::make_shared<uikit::UIWindow>();
+  delegate.setWindow(window);
+  return window;
+}
+
 TEST(AppDelegate, NewDelegateHasNoWindow) {
   App::AppDelegate delegate;
   EXPECT_EQ(delegate.window(), nullptr);
@@ -182,12 +189,7 @@ TEST(AppDelegate, AnswersTheWindowItWasGivenAndKeepsItAlive) {
 
 TEST(AppDelegate, SettingTheSameWindowAgainKeepsItAlive) {
   App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> weak;
-  {
-    auto window = std::make_shared<uikit::UIWindow>();
-    weak = window;
-    delegate.setWindow(window);
-  }
+  std::weak_ptr<uikit::UIWindow> weak = giveWindowHeldOnlyBy(delegate);
 
   delegate.setWindow(weak.lock());
   delegate.setWindow(delegate.window());
@@ -199,12 +201,7 @@ TEST(AppDelegate, SettingTheSameWindowAgainKeepsItAlive) {
 
 TEST(AppDelegate, SettingAnotherWindowReleasesTheFirst) {
   App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> first;
-  {
-    auto window = std::make_shared<uikit::UIWindow>();
-    first = window;
-    delegate.setWindow(window);
-  }
+  std::weak_ptr<uikit::UIWindow> first = giveWindowHeldOnlyBy(delegate);
   auto second = std::make_shared<uikit::UIWindow>();
 
   delegate.setWindow(second);
@@ -215,12 +212,7 @@ TEST(AppDelegate, SettingAnotherWindowReleasesTheFirst) {
 
 TEST(AppDelegate, SettingNoWindowReleasesTheWindow) {
   App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> weak;
-  {
-    auto window = std::make_shared<uikit::UIWindow>();
-    weak = window;
-    delegate.setWindow(window);
-  }
+  std::weak_ptr<uikit::UIWindow> weak = giveWindowHeldOnlyBy(delegate);
 
   delegate.setWindow(nullptr);
 
@@ -232,11 +224,7 @@ TEST(AppDelegate, DestroyingTheDelegateReleasesTheWindow) {
   std::weak_ptr<uikit::UIWindow> weak;
   {
     App::AppDelegate delegate;
-    {
-      auto window = std::make_shared<uikit::UIWindow>();
-      weak = window;
-      delegate.setWindow(window);
-    }
+    weak = giveWindowHeldOnlyBy(delegate);
     ASSERT_FALSE(weak.expired());
   }
   EXPECT_TRUE(weak.expired());

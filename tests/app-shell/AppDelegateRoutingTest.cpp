@@ -62,7 +62,7 @@ TEST(AppDelegate, OpenedURLReadsSourceAndAnnotationAndPassesEveryOptionOn) {
       {"source text", {{sourceKey, "com.apple.mobilesafari"}}, "\"com.apple.mobilesafari\"", "none"},
       {"source empty text", {{sourceKey, ""}}, "\"\"", "none"},
       {"source number", {{sourceKey, 42}, {annotationKey, "kept"}}, "none", "\"kept\""},
-      {"source URL is no text", {{sourceKey, apptest::url("https://example.com/app")}}, "none", "none"},
+      {"source URL is no text", {{sourceKey, support::url("https://example.com/app")}}, "none", "none"},
       {"source null", {{sourceKey, foundation::Value()}}, "none", "none"},
       {"annotation dictionary",
        {{annotationKey, annotationDictionary}},
@@ -85,7 +85,7 @@ TEST(AppDelegate, OpenedURLReadsSourceAndAnnotationAndPassesEveryOptionOn) {
     h.facebook.openURLHookAnswer = false;
     h.proxy.openURLAnswer = true;
 
-    bool answer = h.delegate->applicationOpenURLOptions(h.application, apptest::url(link), c.options);
+    bool answer = h.delegate->applicationOpenURLOptions(h.application, support::url(link), c.options);
 
     EXPECT_TRUE(answer);
     EXPECT_EQ(h.entries(),
@@ -102,7 +102,7 @@ TEST(AppDelegate, OpenedURLClaimedByFacebookNeverReachesTheProxy) {
   const std::string link = "fb" + appID + "://authorize#access_token=abc";
   const uikit::OpenURLOptions options{{sourceKey, "com.facebook.Facebook"}};
 
-  bool answer = h.delegate->applicationOpenURLOptions(h.application, apptest::url(link), options);
+  bool answer = h.delegate->applicationOpenURLOptions(h.application, support::url(link), options);
 
   EXPECT_TRUE(answer);
   EXPECT_EQ(h.entries(), concat(reporterEntries(link), {hookEntry(link, "\"com.facebook.Facebook\"", "none")}));
@@ -116,7 +116,7 @@ TEST(AppDelegate, OpenedURLNotClaimedByFacebookAnswersWhatTheProxyAnswers) {
     h.facebook.openURLHookAnswer = false;
     h.proxy.openURLAnswer = proxyAnswer;
 
-    bool answer = h.delegate->applicationOpenURLOptions(h.application, apptest::url("https://korvane.com/x"), {});
+    bool answer = h.delegate->applicationOpenURLOptions(h.application, support::url("https://korvane.com/x"), {});
 
     EXPECT_EQ(answer, proxyAnswer);
     EXPECT_TRUE(h.proxy.optionsSeen.has_value());
@@ -129,8 +129,8 @@ TEST(AppDelegate, EachOpenedURLConfiguresEnablesAndHandsOverBeforeTheHook) {
   const std::string first = "korvane://google/link?deep_link_id=a";
   const std::string second = "mailto:someone@korvane.com";
 
-  h.delegate->applicationOpenURLOptions(h.application, apptest::url(first), {});
-  h.delegate->applicationOpenURLOptions(h.application, apptest::url(second), {});
+  h.delegate->applicationOpenURLOptions(h.application, support::url(first), {});
+  h.delegate->applicationOpenURLOptions(h.application, support::url(second), {});
 
   std::vector<std::string> expected = reporterEntries(first);
   expected.push_back(hookEntry(first, "none", "none"));
@@ -167,7 +167,7 @@ struct SystemHandler {
 
 std::shared_ptr<uikit::NSUserActivity> browsingActivity(const std::string& page) {
   auto activity = std::make_shared<uikit::NSUserActivity>(std::string(uikit::NSUserActivityTypeBrowsingWeb));
-  activity->setWebpageURL(apptest::url(page));
+  activity->setWebpageURL(support::url(page));
   return activity;
 }
 
@@ -189,7 +189,7 @@ TEST(AppDelegate, UserActivityOfAnyTypeGoesToTheProxyAlone) {
     apptest::Harness h;
     h.proxy.continueAnswer = c.proxyAnswer;
     auto activity = std::make_shared<uikit::NSUserActivity>(c.type);
-    if (c.withPage) activity->setWebpageURL(apptest::url("https://korvane.page.link/abc"));
+    if (c.withPage) activity->setWebpageURL(support::url("https://korvane.page.link/abc"));
     SystemHandler system{h.trace};
 
     bool answer =
@@ -205,11 +205,20 @@ TEST(AppDelegate, UserActivityOfAnyTypeGoesToTheProxyAlone) {
   }
 }
 
-TEST(AppDelegate, RestorationCallAfterTheCallbackReachesTheSystemWithTheSameObjects) {
+// A browsing activity continued with the system's handler: the proxy holds the forwarding
+// handler, and the system's has not been called yet.
+class AppDelegateRestoration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.delegate->applicationContinueUserActivityRestorationHandler(
+        h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
+  }
+
   apptest::Harness h;
   SystemHandler system{h.trace};
-  h.delegate->applicationContinueUserActivityRestorationHandler(
-      h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
+};
+
+TEST_F(AppDelegateRestoration, RestorationCallAfterTheCallbackReachesTheSystemWithTheSameObjects) {
   h.trace.add("callback answered");
   const uikit::RestorableObjects objects{std::make_shared<Restorable>(), std::make_shared<Restorable>()};
 
@@ -222,24 +231,14 @@ TEST(AppDelegate, RestorationCallAfterTheCallbackReachesTheSystemWithTheSameObje
   EXPECT_EQ(*system.received->front(), objects);
 }
 
-TEST(AppDelegate, RestorationCallWithNoneReachesTheSystemWithNone) {
-  apptest::Harness h;
-  SystemHandler system{h.trace};
-  h.delegate->applicationContinueUserActivityRestorationHandler(
-      h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
-
+TEST_F(AppDelegateRestoration, RestorationCallWithNoneReachesTheSystemWithNone) {
   h.proxy.restorationHandler(std::nullopt);
 
   ASSERT_EQ(system.received->size(), 1u);
   EXPECT_FALSE(system.received->front().has_value());
 }
 
-TEST(AppDelegate, RestorationCallWithAnEmptyListIsNotTurnedIntoNone) {
-  apptest::Harness h;
-  SystemHandler system{h.trace};
-  h.delegate->applicationContinueUserActivityRestorationHandler(
-      h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
-
+TEST_F(AppDelegateRestoration, RestorationCallWithAnEmptyListIsNotTurnedIntoNone) {
   h.proxy.restorationHandler(uikit::RestorableObjects{});
 
   ASSERT_EQ(system.received->size(), 1u);
@@ -247,11 +246,7 @@ TEST(AppDelegate, RestorationCallWithAnEmptyListIsNotTurnedIntoNone) {
   EXPECT_THAT(*system.received->front(), IsEmpty());
 }
 
-TEST(AppDelegate, EveryRestorationCallReachesTheSystem) {
-  apptest::Harness h;
-  SystemHandler system{h.trace};
-  h.delegate->applicationContinueUserActivityRestorationHandler(
-      h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
+TEST_F(AppDelegateRestoration, EveryRestorationCallReachesTheSystem) {
   const uikit::RestorableObjects objects{std::make_shared<Restorable>()};
 
   h.proxy.restorationHandler(objects);
@@ -264,11 +259,7 @@ TEST(AppDelegate, EveryRestorationCallReachesTheSystem) {
   EXPECT_FALSE((*system.received)[1].has_value());
 }
 
-TEST(AppDelegate, RestorationCallFromAnotherThreadReachesTheSystemOnThatThread) {
-  apptest::Harness h;
-  SystemHandler system{h.trace};
-  h.delegate->applicationContinueUserActivityRestorationHandler(
-      h.application, browsingActivity("https://korvane.page.link/abc"), system.handler());
+TEST_F(AppDelegateRestoration, RestorationCallFromAnotherThreadReachesTheSystemOnThatThread) {
   uikit::RestorationHandler forwarding = std::move(h.proxy.restorationHandler);
   h.proxy.restorationHandler = nullptr;
   std::thread::id workerId;

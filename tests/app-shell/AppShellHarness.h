@@ -14,6 +14,7 @@
 #include "AppDelegate.h"
 #include "CapturedOutput.h"
 #include "Doubles.h"
+#include "TestURL.h"
 #include "Trace.h"
 
 namespace apptest {
@@ -30,8 +31,5 @@ struct Harness {
 
   std::vector<std::string> entries() const { return trace.entries(); }
 };
-
-// The URL for a text that the test knows to be one.
-inline foundation::URL url(const std::string& text) { return foundation::URL::fromString(text).value(); }
 
 }  // namespace apptest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestURL.h"
 #include "Trace.h"
 #include "bridge/Notifications.h"
 #include "foundation/NotificationCenter.h"
@@ -17,6 +18,7 @@ using foundation::Notification;
 using foundation::URL;
 using foundation::Value;
 using support::Trace;
+using support::url;
 
 class NotificationRecorder {
  public:
@@ -30,8 +32,6 @@ class NotificationRecorder {
  private:
   Trace& trace_;
 };
-
-URL url(const char* text) { return *URL::fromString(text); }
 
 // The embedded proxy, posting on a fresh center that the test observes.
 class ProxyTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "RecordingResponder.h"
 #include "RecordingWebContent.h"
 #include "Trace.h"
 #include "foundation/WorkQueue.h"
@@ -78,7 +79,7 @@ class BridgeTest : public ::testing::Test {
   void TearDown() override { pluginTrace().clear(); }
 
   Trace trace;
-  bridgetest::RecordingWebContent web{trace};
+  support::RecordingWebContent web{&trace};
   std::shared_ptr<bridge::Bridge> host = std::make_shared<bridge::Bridge>(web);
 };
 
@@ -105,10 +106,10 @@ TEST_F(BridgeTest, BridgeOwnsItsPlugins) {
 
 TEST_F(BridgeTest, CallIsServedThroughTheMethodTable) {
   host->loadPlugins();
-  host->call("BridgeTest", "echo", {{"value", "hello"}}, bridgetest::recordingResponder(trace, "1"));
-  host->call("BridgeTest", "fail", json::object(), bridgetest::recordingResponder(trace, "2"));
-  EXPECT_EQ(trace.entries(),
-            (std::vector<std::string>{R"(1 resolve {"value":"hello"})", "2 reject Unable to do it code=E_FAIL"}));
+  host->call("BridgeTest", "echo", {{"value", "hello"}}, support::recordingResponder(trace, "1"));
+  host->call("BridgeTest", "fail", json::object(), support::recordingResponder(trace, "2"));
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{R"(1 resolve {"value":"hello"})",
+                                                       "2 reject Unable to do it code=E_FAIL data=null error=none"}));
 }
 
 TEST_F(BridgeTest, WhatIsNotInTheTableIsNotImplemented) {
@@ -118,18 +119,20 @@ TEST_F(BridgeTest, WhatIsNotInTheTableIsNotImplemented) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"BridgeTest", "hidden", "reject BridgeTest.hidden() is not implemented"},  // registered, not listed
-      {"BridgeTest", "ghost", "reject BridgeTest.ghost() is not implemented"},    // listed, nothing behind
-      {"BridgeTest", "", "reject BridgeTest.() is not implemented"},
-      {"BridgeTest", "Echo", "reject BridgeTest.Echo() is not implemented"},
-      {"Nowhere", "echo", "reject Nowhere.echo() is not implemented"},
-      {"BridgeTestPlugin", "echo", "reject BridgeTestPlugin.echo() is not implemented"},
+      // registered, not listed
+      {"BridgeTest", "hidden", "reject BridgeTest.hidden() is not implemented code=none data=null error=none"},
+      // listed, nothing behind
+      {"BridgeTest", "ghost", "reject BridgeTest.ghost() is not implemented code=none data=null error=none"},
+      {"BridgeTest", "", "reject BridgeTest.() is not implemented code=none data=null error=none"},
+      {"BridgeTest", "Echo", "reject BridgeTest.Echo() is not implemented code=none data=null error=none"},
+      {"Nowhere", "echo", "reject Nowhere.echo() is not implemented code=none data=null error=none"},
+      {"BridgeTestPlugin", "echo", "reject BridgeTestPlugin.echo() is not implemented code=none data=null error=none"},
   };
   host->loadPlugins();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + "." + c.method);
     trace.clear();
-    host->call(c.plugin, c.method, json::object(), bridgetest::recordingResponder(trace));
+    host->call(c.plugin, c.method, json::object(), support::recordingResponder(trace));
     EXPECT_EQ(trace.entries(), (std::vector<std::string>{c.message}));
   }
   EXPECT_EQ(pluginTrace().entries().size(), 1u);  // only the load: no method of its own ran
@@ -142,27 +145,29 @@ TEST_F(BridgeTest, OptionsNestedTooDeepNeverReachThePlugin) {
     return json::parse(R"({"value": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
   };
   host->loadPlugins();
-  host->call("BridgeTest", "echo", nested(100000), bridgetest::recordingResponder(trace, "1"));
-  host->call("BridgeTest", "echo", nested(512), bridgetest::recordingResponder(trace, "2"));
-  host->call("BridgeTest", "echo", nested(511), bridgetest::recordingResponder(trace, "3"));
-  host->call("BridgeTest", "quiet", nested(512), bridgetest::recordingResponder(trace, "4"));
+  host->call("BridgeTest", "echo", nested(100000), support::recordingResponder(trace, "1"));
+  host->call("BridgeTest", "echo", nested(512), support::recordingResponder(trace, "2"));
+  host->call("BridgeTest", "echo", nested(511), support::recordingResponder(trace, "3"));
+  host->call("BridgeTest", "quiet", nested(512), support::recordingResponder(trace, "4"));
   EXPECT_EQ(trace.entries(),
-            (std::vector<std::string>{"1 reject BridgeTest.echo(): the options are nested deeper than 512",
-                                      "2 reject BridgeTest.echo(): the options are nested deeper than 512",
-                                      R"x(3 resolve {"value":"(none)"})x"}));
+            (std::vector<std::string>{
+                "1 reject BridgeTest.echo(): the options are nested deeper than 512 code=none data=null error=none",
+                "2 reject BridgeTest.echo(): the options are nested deeper than 512 code=none data=null error=none",
+                R"x(3 resolve {"value":"(none)"})x"}));
   EXPECT_EQ(pluginTrace().entries().size(), 1u);  // only the load: the quiet call never ran
 }
 
 TEST_F(BridgeTest, CallBeforeThePluginsAreLoadedIsNotImplemented) {
-  host->call("BridgeTest", "echo", json::object(), bridgetest::recordingResponder(trace));
-  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"reject BridgeTest.echo() is not implemented"}));
+  host->call("BridgeTest", "echo", json::object(), support::recordingResponder(trace));
+  EXPECT_EQ(trace.entries(),
+            (std::vector<std::string>{"reject BridgeTest.echo() is not implemented code=none data=null error=none"}));
 }
 
 TEST_F(BridgeTest, AnswerOfAMethodThatReturnsNothingNeverReachesTheWebContent) {
   host->loadPlugins();
-  host->call("BridgeTest", "quiet", json::object(), bridgetest::recordingResponder(trace));
-  host->call("BridgeTest", "quiet", {{"reject", true}}, bridgetest::recordingResponder(trace));
-  host->call("BridgeTest", "later", json::object(), bridgetest::recordingResponder(trace));
+  host->call("BridgeTest", "quiet", json::object(), support::recordingResponder(trace));
+  host->call("BridgeTest", "quiet", {{"reject", true}}, support::recordingResponder(trace));
+  host->call("BridgeTest", "later", json::object(), support::recordingResponder(trace));
   foundation::WorkQueue::platform().waitUntilIdle();
 
   EXPECT_TRUE(trace.entries().empty());
@@ -176,7 +181,7 @@ TEST_F(BridgeTest, RemoveAllListenersIsServedByTheBase) {
   plugin->notifyListeners("held", {{"n", 1}}, true);
   ASSERT_TRUE(host->addListener("BridgeTest", "live"));
 
-  host->call("BridgeTest", "removeAllListeners", json::object(), bridgetest::recordingResponder(trace));
+  host->call("BridgeTest", "removeAllListeners", json::object(), support::recordingResponder(trace));
   plugin->notifyListeners("live", {{"n", 2}}, false);
   ASSERT_TRUE(host->addListener("BridgeTest", "held"));
 

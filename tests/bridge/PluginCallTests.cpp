@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CapturedOutput.h"
-#include "RecordingWebContent.h"
+#include "RecordingResponder.h"
 #include "Trace.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(PluginCall, GetObjectAnswersOnlyObjects) {
 
 TEST(PluginCall, ResolveReachesTheResponderOnceWithItsData) {
   Trace trace;
-  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  PluginCall call("m", json::object(), support::recordingResponder(trace));
   EXPECT_FALSE(call.isAnswered());
   call.resolve({{"value", "https://korvane.page.link/abc"}});
   EXPECT_TRUE(call.isAnswered());
@@ -49,14 +49,14 @@ TEST(PluginCall, ResolveReachesTheResponderOnceWithItsData) {
 
 TEST(PluginCall, ResolveWithoutDataGivesAnEmptyObject) {
   Trace trace;
-  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  PluginCall call("m", json::object(), support::recordingResponder(trace));
   call.resolve();
   EXPECT_EQ(trace.entries(), (std::vector<std::string>{"resolve {}"}));
 }
 
 TEST(PluginCall, RejectReachesTheResponderOnceWithItsParts) {
   Trace trace;
-  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  PluginCall call("m", json::object(), support::recordingResponder(trace));
   call.reject("Unable to create link", "E1", foundation::Error("domain", 4, "why"), {{"detail", 1}});
   EXPECT_TRUE(call.isAnswered());
   EXPECT_EQ(trace.entries(),
@@ -65,14 +65,14 @@ TEST(PluginCall, RejectReachesTheResponderOnceWithItsParts) {
 
 TEST(PluginCall, RejectWithOnlyAMessage) {
   Trace trace;
-  PluginCall call("m", json::object(), bridgetest::recordingResponder(trace));
+  PluginCall call("m", json::object(), support::recordingResponder(trace));
   call.reject("Missing uri");
-  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"reject Missing uri"}));
+  EXPECT_EQ(trace.entries(), (std::vector<std::string>{"reject Missing uri code=none data=null error=none"}));
 }
 
 TEST(PluginCall, AnswerReachesTheResponderOnTheAnsweringThread) {
   Trace trace;
-  auto call = std::make_shared<PluginCall>("m", json::object(), bridgetest::recordingResponder(trace));
+  auto call = std::make_shared<PluginCall>("m", json::object(), support::recordingResponder(trace));
   std::thread::id answerer;
   std::thread worker([&] {
     answerer = std::this_thread::get_id();
@@ -111,7 +111,7 @@ TEST(PluginCallDeathTest, SecondAnswerStopsADebugBuild) {
 TEST(PluginCall, SecondAnswerIsDroppedAndReported) {
   Trace trace;
   support::CapturedOutput err(nullptr, foundation::Stream::standardError);
-  PluginCall call("createDynamicLink", json::object(), bridgetest::recordingResponder(trace));
+  PluginCall call("createDynamicLink", json::object(), support::recordingResponder(trace));
   call.resolve({{"value", "first"}});
   call.reject("second");
   call.resolve({{"value", "third"}});
@@ -124,7 +124,7 @@ TEST(PluginCall, RacingAnswersReachTheResponderOnce) {
   support::CapturedOutput err(nullptr, foundation::Stream::standardError);
   for (int round = 0; round < 200; ++round) {
     Trace trace;
-    auto call = std::make_shared<PluginCall>("m", json::object(), bridgetest::recordingResponder(trace));
+    auto call = std::make_shared<PluginCall>("m", json::object(), support::recordingResponder(trace));
     std::thread a([&] { call->resolve(); });
     std::thread b([&] { call->reject("no"); });
     a.join();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "RecordingResponder.h"
 #include "RecordingWebContent.h"
 #include "Trace.h"
 #include "bridge/Bridge.h"
@@ -21,7 +22,7 @@ using support::Trace;
 class PluginEvents : public ::testing::Test {
  protected:
   Trace trace;
-  bridgetest::RecordingWebContent web{trace};
+  support::RecordingWebContent web{&trace};
   std::shared_ptr<bridge::Bridge> host = std::make_shared<bridge::Bridge>(web);
   std::shared_ptr<bridge::Plugin> plugin = std::make_shared<bridge::Plugin>(host, "Tester", "Tester");
 };
@@ -75,7 +76,7 @@ TEST_F(PluginEvents, RemoveAllListenersForgetsListenersAndKeepsHeldEvents) {
   plugin->addEventListener("live");
 
   auto call =
-      std::make_shared<bridge::PluginCall>("removeAllListeners", json::object(), bridgetest::recordingResponder(trace));
+      std::make_shared<bridge::PluginCall>("removeAllListeners", json::object(), support::recordingResponder(trace));
   plugin->removeAllListeners(call);
   EXPECT_FALSE(plugin->hasListeners("live"));
 
@@ -89,8 +90,8 @@ TEST_F(PluginEvents, EventsAreNotDeliveredUnderTheLock) {
   // A page that answers an event by listening for another and sending one more: the nested
   // work must neither deadlock nor overtake the delivery in progress.
   plugin->notifyListeners("second", {{"n", 2}}, true);
-  web.duringDelivery = [this](const std::string& eventName, const json& data) {
-    if (eventName != "first" || data != json{{"n", 1}}) return;
+  web.duringDelivery = [this](const support::RecordingWebContent::Event& event) {
+    if (event.eventName != "first" || event.data != json{{"n", 1}}) return;
     plugin->addEventListener("second");
     plugin->notifyListeners("first", {{"n", 3}}, false);
     EXPECT_TRUE(plugin->hasListeners("second"));
@@ -125,7 +126,7 @@ TEST_F(PluginEvents, EventsSentWhileAListenerArrivesAreEachDeliveredOnceInOrder)
   constexpr int kEvents = 20;
   for (int round = 0; round < kRounds; ++round) {
     Trace roundTrace;
-    bridgetest::RecordingWebContent roundWeb(roundTrace);
+    support::RecordingWebContent roundWeb(&roundTrace);
     auto roundBridge = std::make_shared<bridge::Bridge>(roundWeb);
     auto roundPlugin = std::make_shared<bridge::Plugin>(roundBridge, "Tester", "Tester");
     std::atomic<bool> go{false};
@@ -148,7 +149,7 @@ TEST_F(PluginEvents, EventsSentWhileAListenerArrivesAreEachDeliveredOnceInOrder)
 
 TEST(Plugin, EventsOfAPluginWhoseBridgeWentAwayGoNowhere) {
   Trace trace;
-  bridgetest::RecordingWebContent web(trace);
+  support::RecordingWebContent web(&trace);
   auto host = std::make_shared<bridge::Bridge>(web);
   auto plugin = std::make_shared<bridge::Plugin>(host, "Tester", "Tester");
   plugin->addEventListener("e");

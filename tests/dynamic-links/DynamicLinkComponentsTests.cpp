@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CapturedOutput.h"
+#include "TestURL.h"
 #include "dynamic-links/DynamicLinks.h"
-#include "foundation/VerboseLog.h"
 #include "foundation/WorkQueue.h"
 
 namespace {
@@ -24,22 +24,8 @@ using dynamiclinks::DynamicLinkItunesConnectAnalyticsParameters;
 using dynamiclinks::DynamicLinkSocialMetaTagParameters;
 using foundation::URL;
 
-URL url(const char* text) { return *URL::fromString(text); }
-
-// The lines that `run` writes on standard error with the --verbose trace on or off; the
-// trace is off again afterwards, whatever `run` did.
-std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
-  struct Switch {
-    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
-    ~Switch() { foundation::setVerboseLogEnabled(false); }
-    Switch(const Switch&) = delete;
-    Switch& operator=(const Switch&) = delete;
-  };
-  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
-  Switch verbose(on);
-  run();
-  return err.lines();
-}
+using support::url;
+using support::verboseLines;
 
 TEST(DynamicLinkComponents, NeedAnAbsoluteHTTPSPrefixWithAHostAndNoQueryOrFragment) {
   struct Case {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CapturedOutput.h"
+#include "TestURL.h"
 #include "Trace.h"
 #include "foundation/Bundle.h"
 #include "foundation/WorkQueue.h"
@@ -23,12 +24,7 @@ using dynamiclinks::EmbeddedDynamicLinks;
 using foundation::URL;
 using nlohmann::json;
 using support::Trace;
-
-URL url(const std::string& text) {
-  auto parsed = URL::fromString(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed.value_or(*URL::fromString("invalid:"));
-}
+using support::url;
 
 std::string describe(const std::shared_ptr<DynamicLink>& link) {
   if (!link) return "no dynamic link";

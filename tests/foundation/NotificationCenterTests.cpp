@@ -10,7 +10,6 @@
 
 #include "CapturedOutput.h"
 #include "Trace.h"
-#include "foundation/VerboseLog.h"
 
 namespace {
 
@@ -19,6 +18,7 @@ using foundation::NotificationCenter;
 using foundation::Object;
 using foundation::Value;
 using support::Trace;
+using support::verboseLines;
 
 std::string describe(const Notification& notification) {
   std::string text(notification.name);
@@ -42,21 +42,6 @@ class RecordingObserver {
   Trace& trace_;
   std::string tag_;
 };
-
-// The lines that `run` writes on standard error with the --verbose trace on or off; the
-// trace is off again afterwards, whatever `run` did.
-std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
-  struct Switch {
-    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
-    ~Switch() { foundation::setVerboseLogEnabled(false); }
-    Switch(const Switch&) = delete;
-    Switch& operator=(const Switch&) = delete;
-  };
-  support::CapturedOutput err(nullptr, foundation::Stream::standardError);
-  Switch verbose(on);
-  run();
-  return err.lines();
-}
 
 TEST(NotificationCenter, ObserversReceiveOnlyTheirName) {
   Trace trace;

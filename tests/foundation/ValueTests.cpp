@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestURL.h"
 #include "foundation/JSONDepth.h"
 #include "foundation/JSONValue.h"
 
@@ -17,10 +18,9 @@ namespace {
 using foundation::Array;
 using foundation::Dictionary;
 using foundation::Object;
-using foundation::URL;
 using foundation::Value;
 
-URL url(const char* text) { return *URL::fromString(text); }
+using support::url;
 
 TEST(Value, URLIsNotText) {
   Value value(url("https://korvane.page.link/abc"));

@@ -128,9 +128,10 @@ TEST_F(DynamicLinksPluginIncomingLinks, OpenURLDynamicLinkWritesItsURLThenSendsT
   plugin->addEventListener("deepLinkOpen");
   links.customSchemeAnswer = linkTo("https://example.com/a?b=c%20d#e");
   openURL(kCustomSchemeURL);
-  EXPECT_THAT(entries(), ElementsAre(std::string("dynamicLinks.customScheme ") + kCustomSchemeURL,
-                                     "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a?b=c%20d#e",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a?b=c%20d#e\"}"));
+  EXPECT_THAT(entries(),
+              ElementsAre(std::string("dynamicLinks.customScheme ") + kCustomSchemeURL,
+                          "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a?b=c%20d#e",
+                          "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a?b=c%20d#e\"}"));
   EXPECT_EQ(output.text(), "DynamicLinksPlugin.handleLink() - url: https://example.com/a?b=c%20d#e\n");
 }
 
@@ -141,7 +142,7 @@ TEST_F(DynamicLinksPluginIncomingLinks, EventIsHeldUntilSomebodyListens) {
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a"));
   trace.clear();
   plugin->addEventListener("deepLinkOpen");
-  EXPECT_THAT(entries(), ElementsAre("event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+  EXPECT_THAT(entries(), ElementsAre("event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
 }
 
 TEST_F(DynamicLinksPluginIncomingLinks, OpenURLDynamicLinkWithoutURLGivesItsMessageAndNoEvent) {
@@ -161,10 +162,10 @@ TEST_F(DynamicLinksPluginIncomingLinks, TheSameOpenURLTwiceGivesTwoLinesAndTwoEv
   openURL(kCustomSchemeURL);
   EXPECT_THAT(entries(), ElementsAre(std::string("dynamicLinks.customScheme ") + kCustomSchemeURL,
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}",
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}",
                                      std::string("dynamicLinks.customScheme ") + kCustomSchemeURL,
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
 }
 
 TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkTakenWritesNothingUntilTheCompletionRuns) {
@@ -228,7 +229,7 @@ TEST_F(DynamicLinksPluginIncomingLinks, UniversalLinkCompletionOutcomes) {
        linkTo("https://example.com/a"),
        std::nullopt,
        {"out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-        "event deepLinkOpen {\"url\":\"https://example.com/a\"}"}},
+        "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"}},
       {"neither", nullptr, std::nullopt, {}},
       {"a link without a URL", linkWithoutURL(), std::nullopt, {std::string("out: ") + kNoURL}},
       {"a link without a URL and an error",
@@ -310,7 +311,7 @@ TEST_F(DynamicLinksPluginIncomingLinks, ACompletionRunAfterTheTestLetThePluginGo
   trace.clear();
   onlyCompletion()(linkTo("https://example.com/a"), std::nullopt);
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
   links.dropCompletions();
   EXPECT_TRUE(weak.expired());
 }
@@ -326,9 +327,9 @@ TEST_F(DynamicLinksPluginIncomingLinks, TheSameUniversalLinkTwiceGivesTwoLinesAn
   completions[0](link, std::nullopt);
   completions[1](link, std::nullopt);
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}",
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}",
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
 }
 
 TEST_F(DynamicLinksPluginIncomingLinks, ACompletionOnAnotherThreadWritesAndSendsOnThatThread) {
@@ -343,7 +344,7 @@ TEST_F(DynamicLinksPluginIncomingLinks, ACompletionOnAnotherThreadWritesAndSends
   });
   thread.join();
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
   EXPECT_THAT(trace.threads(), ElementsAre(other, other));
 }
 
@@ -371,7 +372,8 @@ TEST_F(DynamicLinksPluginIncomingLinks, CompletionsOnSeveralThreadsAtOnceEachGiv
   std::multiset<std::string> expectedLines, expectedEvents;
   for (int i = 0; i < kThreads; ++i) {
     expectedLines.insert("out: DynamicLinksPlugin.handleLink() - url: https://example.com/" + std::to_string(i));
-    expectedEvents.insert("event deepLinkOpen {\"url\":\"https://example.com/" + std::to_string(i) + "\"}");
+    expectedEvents.insert("event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/" + std::to_string(i) +
+                          "\"}");
   }
   EXPECT_EQ(lines, expectedLines);
   EXPECT_EQ(events, expectedEvents);
@@ -433,14 +435,14 @@ class DynamicLinksPluginIncomingLinksEmbedded : public DynamicLinksPluginTest {
 TEST_F(DynamicLinksPluginIncomingLinksEmbedded, ACustomSchemeDynamicLinkBecomesAnEvent) {
   openURL(kCustomSchemeURL);
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
 }
 
 TEST_F(DynamicLinksPluginIncomingLinksEmbedded, AUniversalLinkIsAnsweredOnTheWorker) {
   universalLink("https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa");
   foundation::WorkQueue::platform().waitUntilIdle();
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/a",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/a\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/a\"}"));
   auto threads = trace.threads();
   ASSERT_EQ(threads.size(), 2u);
   EXPECT_NE(threads[0], std::this_thread::get_id());

@@ -210,8 +210,8 @@ TEST_F(DynamicLinksPluginLongLink, CallsDoNotAffectEachOther) {
   plugin->createDynamicLink(makeCall("createDynamicLink", withGroups({{"androidParameters", kAndroid}}), "1"));
   plugin->createDynamicLink(makeCall("createDynamicLink", withGroups(json::object()), "2"));
   EXPECT_THAT(entries(), ElementsAre("out: The long URL is: " + kBase + kAndroidQuery,
-                                     "resolve#1 " + json{{"value", kBase + kAndroidQuery}}.dump(),
-                                     "out: The long URL is: " + kBase, "resolve#2 " + json{{"value", kBase}}.dump()));
+                                     "1 resolve " + json{{"value", kBase + kAndroidQuery}}.dump(),
+                                     "out: The long URL is: " + kBase, "2 resolve " + json{{"value", kBase}}.dump()));
 }
 
 TEST_F(DynamicLinksPluginLongLink, LinesAndAnswersOfAnySizeComeOutWhole) {

@@ -59,7 +59,7 @@ struct ShortenCase {
 TEST_F(DynamicLinksPluginShortLink, CompletionOutcomes) {
   const std::string shortText = "https://korvane.page.link/AbCdEfGhIjKlMnOpQ";
   const foundation::Error failure(dynamiclinks::DynamicLinksErrorDomain, 400, "Shortening failed");
-  const std::string rejection = "reject Unable to create link code=none error=none data=null";
+  const std::string rejection = "reject Unable to create link code=none data=null error=none";
   const std::vector<ShortenCase> cases = {
       {"a short URL and no error",
        url(shortText),
@@ -169,11 +169,11 @@ TEST_F(DynamicLinksPluginShortLink, SeveralShortLinksUnderWayAreEachAnsweredOnTh
   completions[0](std::nullopt, std::nullopt, foundation::Error("d", 1, "zero failed"));
   completions[1](url("https://korvane.page.link/one"), std::nullopt, std::nullopt);
   EXPECT_THAT(entries(), ElementsAre("out: The short URL is: https://korvane.page.link/two",
-                                     "resolve#2 {\"value\":\"https://korvane.page.link/two\"}",
+                                     "2 resolve {\"value\":\"https://korvane.page.link/two\"}",
                                      "out: createDynamicShortLink -> error: Optional(\"zero failed\")",
-                                     "reject#0 Unable to create link code=none error=none data=null",
+                                     "0 reject Unable to create link code=none data=null error=none",
                                      "out: The short URL is: https://korvane.page.link/one",
-                                     "resolve#1 {\"value\":\"https://korvane.page.link/one\"}"));
+                                     "1 resolve {\"value\":\"https://korvane.page.link/one\"}"));
 }
 
 TEST_F(DynamicLinksPluginShortLink, ACompletionOnAnotherThreadAnswersOnThatThread) {
@@ -202,7 +202,7 @@ TEST_F(DynamicLinksPluginShortLinkEmbedded, ADomainThatIsNotAssociatedIsRejected
               ElementsAre("out: The long URL is: https://example.com/?link=https%3A%2F%2Fexample.com%2Fpage",
                           "out: createDynamicShortLink -> error: Optional(\"Domain example.com is not an associated "
                           "domain\")",
-                          "reject Unable to create link code=none error=none data=null"));
+                          "reject Unable to create link code=none data=null error=none"));
 }
 
 TEST_F(DynamicLinksPluginShortLinkEmbedded, AHostThatDecodesToUnsafeBytesIsShownReplacedAndEscaped) {
@@ -214,7 +214,7 @@ TEST_F(DynamicLinksPluginShortLinkEmbedded, AHostThatDecodesToUnsafeBytesIsShown
             "The long URL is: https://%FF%0Aevil.example/?link=https%3A%2F%2Fexample.com%2Fpage\n"
             "createDynamicShortLink -> error: Optional(\"Domain \xEF\xBF\xBD\\nevil.example is not an associated "
             "domain\")\n");
-  EXPECT_EQ(trace.entries().back(), "reject Unable to create link code=none error=none data=null");
+  EXPECT_EQ(trace.entries().back(), "reject Unable to create link code=none data=null error=none");
 }
 
 TEST_F(DynamicLinksPluginShortLinkEmbedded, VerboseTraceReadsTheLongURLOnce) {
@@ -257,7 +257,7 @@ TEST_F(DynamicLinksPluginShortLinkEmbedded, AnAssociatedDomainGivesAShortLinkTha
   universalLink(shortText);
   foundation::WorkQueue::platform().waitUntilIdle();
   EXPECT_THAT(entries(), ElementsAre("out: DynamicLinksPlugin.handleLink() - url: https://example.com/page",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/page\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/page\"}"));
 }
 
 TEST_F(DynamicLinksPluginShortLinkEmbedded, TheShortURLLineAndTheAnswerComeFromTheWorker) {

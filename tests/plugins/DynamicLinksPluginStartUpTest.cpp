@@ -15,7 +15,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using DynamicLinksPluginStartUp = DynamicLinksPluginTest;
+// Recording Firebase (with a default app) and dynamic-link services for every test; a test
+// that needs another answer installs its own double over them for its scope.
+class DynamicLinksPluginStartUp : public DynamicLinksPluginTest {
+ protected:
+  support::RecordingFirebase firebase{trace, /*hasDefaultApp=*/true};
+  support::RecordingDynamicLinks links{trace};
+};
 
 // Posts both link notifications on the default center, each with a usable URL.
 void postBoth() {
@@ -121,8 +127,6 @@ TEST_F(DynamicLinksPluginStartUp, CreationHandsBridgeIdAndNameToTheBaseUnchanged
 }
 
 TEST_F(DynamicLinksPluginStartUp, CreationCallsNoSdkAndRegistersNothing) {
-  support::RecordingFirebase firebase(trace);
-  support::RecordingDynamicLinks links(trace);
   auto withBridge =
       std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
   auto bare = std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>();
@@ -131,16 +135,13 @@ TEST_F(DynamicLinksPluginStartUp, CreationCallsNoSdkAndRegistersNothing) {
 }
 
 TEST_F(DynamicLinksPluginStartUp, LoadWithADefaultAppConfiguresNothingAndStartsDiagnostics) {
-  support::RecordingFirebase firebase(trace, /*hasDefaultApp=*/true);
-  support::RecordingDynamicLinks links(trace);
   plugin->load();
   EXPECT_THAT(entries(), ElementsAre("firebase.defaultApp", "dynamicLinks.diagnostics completion=none"));
   EXPECT_THAT(output.text(), IsEmpty());
 }
 
 TEST_F(DynamicLinksPluginStartUp, LoadWithoutADefaultAppConfiguresItFirst) {
-  support::RecordingFirebase firebase(trace, /*hasDefaultApp=*/false);
-  support::RecordingDynamicLinks links(trace);
+  support::RecordingFirebase withoutDefaultApp(trace, /*hasDefaultApp=*/false);
   plugin->load();
   EXPECT_THAT(entries(),
               ElementsAre("firebase.defaultApp", "firebase.configure", "dynamicLinks.diagnostics completion=none"));
@@ -148,8 +149,8 @@ TEST_F(DynamicLinksPluginStartUp, LoadWithoutADefaultAppConfiguresItFirst) {
 }
 
 TEST_F(DynamicLinksPluginStartUp, ConfiguringAndDiagnosticsComeBeforeTheRegistrations) {
-  PostingFirebase firebase(trace);
-  PostingDynamicLinks links(trace);
+  PostingFirebase postingFirebase(trace);
+  PostingDynamicLinks postingLinks(trace);
   plugin->load();
   // Notifications posted while configuring and during the diagnostics reach no handler.
   EXPECT_THAT(entries(),
@@ -161,8 +162,6 @@ TEST_F(DynamicLinksPluginStartUp, ConfiguringAndDiagnosticsComeBeforeTheRegistra
 }
 
 TEST_F(DynamicLinksPluginStartUp, VerboseLoadTracesEachRegistrationOnce) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   const std::vector<std::string> traced = {
       "verbose: notification center: observer added for BridgeOpenURLNotification",
       "verbose: notification center: observer added for BridgeOpenUniversalLinkNotification",
@@ -176,15 +175,12 @@ TEST_F(DynamicLinksPluginStartUp, VerboseLoadTracesEachRegistrationOnce) {
 }
 
 TEST_F(DynamicLinksPluginStartUp, NotificationBeforeLoadReachesNoHandler) {
-  support::RecordingDynamicLinks links(trace);
   postBoth();
   EXPECT_THAT(entries(), IsEmpty());
   EXPECT_THAT(output.text(), IsEmpty());
 }
 
 TEST_F(DynamicLinksPluginStartUp, AfterLoadEachNotificationReachesItsOwnHandlerWhateverItsObject) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   plugin->load();
   trace.clear();
   openURL("com.korvane.app://google/link/?deep_link_id=a");
@@ -197,8 +193,6 @@ TEST_F(DynamicLinksPluginStartUp, AfterLoadEachNotificationReachesItsOwnHandlerW
 }
 
 TEST_F(DynamicLinksPluginStartUp, OtherNotificationNamesReachNeitherHandler) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   plugin->load();
   trace.clear();
   for (const char* name : {"OtherNotification", "bridgeOpenURLNotification", "BridgeOpenUniversalLink",
@@ -211,8 +205,6 @@ TEST_F(DynamicLinksPluginStartUp, OtherNotificationNamesReachNeitherHandler) {
 }
 
 TEST_F(DynamicLinksPluginStartUp, LoadingTwiceRegistersTwiceSoOneLinkIsHandledTwice) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   plugin->load();
   plugin->load();
   EXPECT_THAT(entries(), ElementsAre("firebase.defaultApp", "dynamicLinks.diagnostics completion=none",
@@ -223,15 +215,13 @@ TEST_F(DynamicLinksPluginStartUp, LoadingTwiceRegistersTwiceSoOneLinkIsHandledTw
   openURL("com.korvane.app://google/link/?deep_link_id=x");
   EXPECT_THAT(entries(), ElementsAre("dynamicLinks.customScheme com.korvane.app://google/link/?deep_link_id=x",
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/page",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/page\"}",
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/page\"}",
                                      "dynamicLinks.customScheme com.korvane.app://google/link/?deep_link_id=x",
                                      "out: DynamicLinksPlugin.handleLink() - url: https://example.com/page",
-                                     "event deepLinkOpen {\"url\":\"https://example.com/page\"}"));
+                                     "event DynamicLinksPlugin.deepLinkOpen {\"url\":\"https://example.com/page\"}"));
 }
 
 TEST_F(DynamicLinksPluginStartUp, RegistrationsDoNotKeepThePluginAlive) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   plugin->load();
   trace.clear();
   std::weak_ptr<KorvaneDynamicLinks::DynamicLinksPlugin> weak = plugin;
@@ -242,8 +232,6 @@ TEST_F(DynamicLinksPluginStartUp, RegistrationsDoNotKeepThePluginAlive) {
 }
 
 TEST_F(DynamicLinksPluginStartUp, TheBridgeLoadsThePluginAndServesRemoveAllListenersFromTheBase) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   bridge->loadPlugins();
   EXPECT_THAT(entries(), ElementsAre("firebase.defaultApp", "dynamicLinks.diagnostics completion=none"));
   auto loaded = bridge->plugin("DynamicLinksPlugin");
@@ -262,8 +250,6 @@ TEST_F(DynamicLinksPluginStartUp, TheBridgeLoadsThePluginAndServesRemoveAllListe
 }
 
 TEST_F(DynamicLinksPluginStartUp, TheBridgeServesTheLinkMethodsButNotTheHandlers) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   bridge->loadPlugins();
   trace.clear();
   bridge->call("DynamicLinksPlugin", "createDynamicLink",
@@ -273,18 +259,18 @@ TEST_F(DynamicLinksPluginStartUp, TheBridgeServesTheLinkMethodsButNotTheHandlers
   EXPECT_THAT(entries(),
               ElementsAre("out: The long URL is: https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fpage",
                           "resolve {\"value\":\"https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fpage\"}",
-                          "reject DynamicLinksPlugin.handleLink() is not implemented code=none error=none data=null",
-                          "reject DynamicLinksPlugin.load() is not implemented code=none error=none data=null"));
+                          "reject DynamicLinksPlugin.handleLink() is not implemented code=none data=null error=none",
+                          "reject DynamicLinksPlugin.load() is not implemented code=none data=null error=none"));
 }
 
 TEST_F(DynamicLinksPluginStartUp, EventsGoToTheWebContentUnderThePluginName) {
-  support::RecordingFirebase firebase(trace, true);
-  support::RecordingDynamicLinks links(trace);
   bridge->loadPlugins();
   ASSERT_TRUE(bridge->addListener("DynamicLinksPlugin", "deepLinkOpen"));
   links.customSchemeAnswer = std::make_shared<dynamiclinks::DynamicLink>(url("https://example.com/page"));
   openURL("com.korvane.app://google/link/?deep_link_id=x");
-  EXPECT_THAT(web.pluginNames(), ElementsAre("DynamicLinksPlugin"));
+  auto events = web.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].pluginName, "DynamicLinksPlugin");
 }
 
 }  // namespace

@@ -4,38 +4,23 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CapturedOutput.h"
 #include "DynamicLinksPlugin.h"
+#include "RecordingWebContent.h"
 #include "bridge/Bridge.h"
 
 namespace {
-
-class RecordingWebContent final : public bridge::WebContent {
- public:
-  void receiveEvent(const std::string&, const std::string& eventName, const nlohmann::json& data) override {
-    std::lock_guard lock(mutex_);
-    if (eventName == "deepLinkOpen") urls_.push_back(data.at("url").get<std::string>());
-  }
-  std::vector<std::string> urls() const {
-    std::lock_guard lock(mutex_);
-    return urls_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> urls_;
-};
 
 TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndKeepOrder) {
   constexpr int workers = 4;
   constexpr int linksPerWorker = 400;
   support::CapturedOutput output;
-  RecordingWebContent web;
+  support::RecordingWebContent web;
   auto bridge = std::make_shared<bridge::Bridge>(web);
   auto plugin =
       std::make_shared<KorvaneDynamicLinks::DynamicLinksPlugin>(bridge, "DynamicLinksPlugin", "DynamicLinksPlugin");
@@ -73,7 +58,10 @@ TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndK
   }
 
   const std::regex url(R"(https://korvane\.app/w(\d)/(\d+))");
-  std::vector<std::string> urls = web.urls();
+  std::vector<std::string> urls;
+  for (const auto& event : web.events()) {
+    if (event.eventName == "deepLinkOpen") urls.push_back(event.data.at("url").get<std::string>());
+  }
   EXPECT_EQ(urls.size(), static_cast<size_t>(workers * linksPerWorker)) << "lost or doubled";
   std::map<int, int> nextEvent;
   for (const std::string& u : urls) {

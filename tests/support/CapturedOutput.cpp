@@ -1,5 +1,7 @@
 #include "CapturedOutput.h"
 
+#include "foundation/VerboseLog.h"
+
 namespace support {
 
 CapturedOutput::CapturedOutput(Trace* trace, foundation::Stream stream)
@@ -34,6 +36,19 @@ std::vector<std::string> CapturedOutput::lines() const {
 std::string CapturedOutput::text() const {
   std::lock_guard lock(mutex_);
   return text_;
+}
+
+std::vector<std::string> verboseLines(bool on, const std::function<void()>& run) {
+  struct Switch {
+    explicit Switch(bool on) { foundation::setVerboseLogEnabled(on); }
+    ~Switch() { foundation::setVerboseLogEnabled(false); }
+    Switch(const Switch&) = delete;
+    Switch& operator=(const Switch&) = delete;
+  };
+  CapturedOutput err(nullptr, foundation::Stream::standardError);
+  Switch verbose(on);
+  run();
+  return err.lines();
 }
 
 }  // namespace support

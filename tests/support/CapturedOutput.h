@@ -3,6 +3,7 @@
 // REQUIRES: no thread prints once the capture ends; settle the work queue first.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,5 +31,9 @@ class CapturedOutput final : public foundation::OutputSink {
   std::string text_;
   foundation::ScopedOutputRedirect redirect_;
 };
+
+// The lines that `run` writes on standard error with the --verbose trace on or off; the trace
+// is off again afterwards, whatever `run` did.
+std::vector<std::string> verboseLines(bool on, const std::function<void()>& run);
 
 }  // namespace support
