@@ -109,7 +109,7 @@ TEST_F(PluginEvents, EventSentDuringADeliveryWaitsUntilEveryListenerHasTheEventB
   plugin->addEventListener("e");
   plugin->addEventListener("e");
   bool sent = false;
-  web.duringDelivery = [&](const std::string&, const json&) {
+  web.duringDelivery = [&](const support::RecordingWebContent::Event&) {
     if (sent) return;
     sent = true;
     plugin->notifyListeners("e", {{"n", 2}}, true);
