@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <stdexcept>
 #include <utility>
 
 #include "foundation/Bundle.h"
@@ -18,12 +17,15 @@ namespace host {
 
 namespace {
 
-// A step that cannot run as written; the message names what was wrong.
-struct StepError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
+using foundation::InputError;
 using foundation::quotedInput;
+using foundation::Result;
+
+// A line that cannot run as written. The path names the key at fault (empty: the line or the
+// argument as a whole); the reason is the whole message, as it follows "scenario:LINE: ".
+InputError lineError(std::string message, std::string path = "") {
+  return InputError{std::move(path), std::move(message)};
+}
 
 enum class Step {
   launch,
@@ -64,60 +66,65 @@ std::optional<Step> stepNamed(std::string_view name) {
 
 // Measured before anything recursive (a copy, a conversion into platform values, writing
 // out) touches the argument. A member too deep is named by its key.
-[[noreturn]] void nestedTooDeep(const std::string& step, const std::string& what) {
+InputError nestedTooDeep(const std::string& step, const std::string& what, std::string path) {
   std::string message = step;
   message.append(": ").append(what).append(" is nested deeper than ");
   message.append(std::to_string(foundation::maximumJSONDepth));
-  throw StepError(message);
+  return lineError(std::move(message), std::move(path));
 }
 
-void requireNesting(const std::string& step, const nlohmann::json& argument) {
+Result<void> requireNesting(const std::string& step, const nlohmann::json& argument) {
   if (!argument.is_object()) {
-    if (foundation::nestedDeeperThan(argument)) nestedTooDeep(step, "the argument");
-    return;
+    if (foundation::nestedDeeperThan(argument)) return nestedTooDeep(step, "the argument", "");
+    return {};
   }
   for (auto it = argument.begin(); it != argument.end(); ++it) {
-    if (foundation::nestedDeeperThan(*it)) nestedTooDeep(step, quotedInput(it.key()));
+    if (foundation::nestedDeeperThan(*it)) return nestedTooDeep(step, quotedInput(it.key()), it.key());
   }
+  return {};
 }
 
-void allowOnly(const std::string& step, const nlohmann::json& argument, std::initializer_list<std::string_view> keys) {
-  if (!argument.is_object()) throw StepError(step + ": the argument must be an object");
+Result<void> allowOnly(const std::string& step, const nlohmann::json& argument,
+                       std::initializer_list<std::string_view> keys) {
+  if (!argument.is_object()) return lineError(step + ": the argument must be an object");
   for (auto it = argument.begin(); it != argument.end(); ++it) {
     bool known = false;
     for (std::string_view k : keys) known = known || it.key() == k;
-    if (!known) throw StepError(step + ": unknown key " + quotedInput(it.key()));
+    if (!known) return lineError(step + ": unknown key " + quotedInput(it.key()));
   }
+  return {};
 }
 
 // The text is the line's own: a step may take it, as the line is thrown away after its step.
-std::string* optionalText(const std::string& step, nlohmann::json& argument, const char* key) {
+// Null when the argument does not hold the key.
+Result<std::string*> optionalText(const std::string& step, nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
-  if (it == argument.end()) return nullptr;
-  if (!it->is_string()) throw StepError(step + ": " + quotedInput(key) + " must be text");
+  if (it == argument.end()) return static_cast<std::string*>(nullptr);
+  if (!it->is_string()) return lineError(step + ": " + quotedInput(key) + " must be text", key);
   return &it->get_ref<std::string&>();
 }
 
-std::string& requiredText(const std::string& step, nlohmann::json& argument, const char* key) {
-  std::string* text = optionalText(step, argument, key);
-  if (text == nullptr) throw StepError(step + ": " + quotedInput(key) + " is missing");
-  return *text;
+// Never null.
+Result<std::string*> requiredText(const std::string& step, nlohmann::json& argument, const char* key) {
+  Result<std::string*> text = optionalText(step, argument, key);
+  if (text && *text == nullptr) return lineError(step + ": " + quotedInput(key) + " is missing", key);
+  return text;
 }
 
 // Takes `text` into the URL, without a copy; text that is no URL stays for the message. Never
 // none: answered as made, since a URL has no move.
-std::optional<foundation::URL> requiredURL(const std::string& step, const std::string& key, std::string& text) {
+Result<std::optional<foundation::URL>> requiredURL(const std::string& step, const std::string& key, std::string& text) {
   auto url = foundation::URL::fromTakenString(text);
-  if (!url) throw StepError(step + ": " + quotedInput(key) + " is not a URL: " + quotedInput(text));
+  if (!url) return lineError(step + ": " + quotedInput(key) + " is not a URL: " + quotedInput(text), key);
   return url;
 }
 
-std::optional<foundation::Dictionary> optionalDictionary(const std::string& step, const nlohmann::json& argument,
-                                                         const char* key) {
+Result<std::optional<foundation::Dictionary>> optionalDictionary(const std::string& step,
+                                                                 const nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
-  if (it == argument.end()) return std::nullopt;
-  if (!it->is_object()) throw StepError(step + ": " + quotedInput(key) + " must be an object");
-  return *foundation::valueFromJSON(*it).dictionary();
+  if (it == argument.end()) return std::optional<foundation::Dictionary>();
+  if (!it->is_object()) return lineError(step + ": " + quotedInput(key) + " must be an object", key);
+  return std::optional<foundation::Dictionary>(*foundation::valueFromJSON(*it).dictionary());
 }
 
 // A call's id as the web content gives it. Whole numbers above the signed range parse as
@@ -173,25 +180,24 @@ int Host::play(std::string_view scenario) {
 bool Host::playLine(std::string_view line, std::int64_t lineNumber) {
   size_t start = line.find_first_not_of(" \t\r");
   if (start == std::string_view::npos || line[start] == '#') return true;
-  try {
-    if (terminated_) throw StepError("the app has terminated; the step is not played");
-    // NUL is never part of JSON text, but the parser takes it for the end of the input and
-    // would play the line as if nothing followed it.
-    if (line.find('\0') != std::string_view::npos) throw StepError("the line is not JSON");
-    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-    if (parsed.is_discarded()) throw StepError("the line is not JSON");
-    if (!parsed.is_object() || parsed.size() != 1) {
-      throw StepError("a step is an object with one key, the step's name");
-    }
-    // The object's own iterator: its key and value live as long as `parsed` does.
-    auto only = parsed.begin();
-    step(only.key(), only.value(), lineNumber);
-    return true;
-  } catch (const StepError& error) {
-    foundation::printDiagnostic("scenario:" + std::to_string(lineNumber) + ": " + error.what());
-    allRan_ = false;
-    return false;
-  }
+  Result<void> played = playStep(line, lineNumber);
+  if (played) return true;
+  foundation::printDiagnostic("scenario:" + std::to_string(lineNumber) + ": " + played.error().reason);
+  allRan_ = false;
+  return false;
+}
+
+Result<void> Host::playStep(std::string_view line, std::int64_t lineNumber) {
+  if (terminated_) return lineError("the app has terminated; the step is not played");
+  // NUL is never part of JSON text, but the parser takes it for the end of the input and
+  // would play the line as if nothing followed it.
+  if (line.find('\0') != std::string_view::npos) return lineError("the line is not JSON");
+  nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+  if (parsed.is_discarded()) return lineError("the line is not JSON");
+  if (!parsed.is_object() || parsed.size() != 1) return lineError("a step is an object with one key, the step's name");
+  // The object's own iterator: its key and value live as long as `parsed` does.
+  auto only = parsed.begin();
+  return step(only.key(), only.value(), lineNumber);
 }
 
 void Host::finish() {
@@ -200,94 +206,115 @@ void Host::finish() {
 
 int Host::status() const { return allRan_ && !webLog_->failed() ? 0 : 1; }
 
-void Host::step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber) {
+Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber) {
   std::optional<Step> kind = stepNamed(name);
-  if (!kind) throw StepError("unknown step " + quotedInput(name));
-  requireNesting(name, argument);
+  if (!kind) return lineError("unknown step " + quotedInput(name));
+  if (auto nesting = requireNesting(name, argument); !nesting) return nesting;
   switch (*kind) {
-    case Step::launch:
-      allowOnly(name, argument, {"options"});
-      if (launched_) throw StepError("launch: the app has already launched");
-      launch(optionalDictionary(name, argument, "options"));
-      return;
+    case Step::launch: {
+      if (auto keys = allowOnly(name, argument, {"options"}); !keys) return keys;
+      if (launched_) return lineError("launch: the app has already launched");
+      auto options = optionalDictionary(name, argument, "options");
+      if (!options) return options.error();
+      launch(*options);
+      return {};
+    }
     case Step::becomeActive:
     case Step::resignActive:
     case Step::enterBackground:
     case Step::enterForeground:
-      allowOnly(name, argument, {});
+      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
       launchFirst();
       ((*delegate_).*lifeCycleCallback(*kind))(application_);
-      return;
+      return {};
     case Step::terminate:
-      allowOnly(name, argument, {});
+      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
       terminate();
-      return;
+      return {};
     case Step::openURL: {
-      allowOnly(name, argument, {"url", "options"});
-      const std::optional<foundation::URL> url = requiredURL(name, "url", requiredText(name, argument, "url"));
-      uikit::OpenURLOptions options = optionalDictionary(name, argument, "options").value_or(uikit::OpenURLOptions{});
+      if (auto keys = allowOnly(name, argument, {"url", "options"}); !keys) return keys;
+      auto text = requiredText(name, argument, "url");
+      if (!text) return text.error();
+      auto url = requiredURL(name, "url", **text);
+      if (!url) return url.error();
+      auto options = optionalDictionary(name, argument, "options");
+      if (!options) return options.error();
       launchFirst();
-      delegate_->applicationOpenURLOptions(application_, *url, options);
-      return;
+      delegate_->applicationOpenURLOptions(application_, **url, options->value_or(uikit::OpenURLOptions{}));
+      return {};
     }
     case Step::continueUserActivity: {
-      allowOnly(name, argument, {"activityType", "webpageURL"});
-      const std::string* type = optionalText(name, argument, "activityType");
+      if (auto keys = allowOnly(name, argument, {"activityType", "webpageURL"}); !keys) return keys;
+      auto type = optionalText(name, argument, "activityType");
+      if (!type) return type.error();
       auto activity =
-          std::make_shared<uikit::NSUserActivity>(type ? *type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
-      if (std::string* page = optionalText(name, argument, "webpageURL")) {
-        activity->setWebpageURL(requiredURL(name, "webpageURL", *page));
+          std::make_shared<uikit::NSUserActivity>(*type ? **type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
+      auto page = optionalText(name, argument, "webpageURL");
+      if (!page) return page.error();
+      if (*page != nullptr) {
+        auto url = requiredURL(name, "webpageURL", **page);
+        if (!url) return url.error();
+        activity->setWebpageURL(std::move(*url));
       }
       launchFirst();
       // The system's own restoration handler: nothing on this platform restores state.
       delegate_->applicationContinueUserActivityRestorationHandler(
           application_, activity, [](const std::optional<uikit::RestorableObjects>&) {});
-      return;
+      return {};
     }
     case Step::trackingAnswer: {
       auto status = foundation::Bundle::trackingStatusFrom(argument);
       if (!status) {
-        throw StepError(
+        return lineError(
             "trackingAnswer: the answer must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
             "non-negative whole number");
       }
       launchFirst();
       tracking::TrackingService::shared().setAnswer(
           static_cast<tracking::ATTrackingManagerAuthorizationStatus>(*status));
-      return;
+      return {};
     }
     case Step::listen: {
-      allowOnly(name, argument, {"plugin", "event"});
-      const std::string& plugin = requiredText(name, argument, "plugin");
-      const std::string& event = requiredText(name, argument, "event");
+      if (auto keys = allowOnly(name, argument, {"plugin", "event"}); !keys) return keys;
+      auto plugin = requiredText(name, argument, "plugin");
+      if (!plugin) return plugin.error();
+      auto event = requiredText(name, argument, "event");
+      if (!event) return event.error();
       launchFirst();
-      if (!bridge_->addListener(plugin, event)) throw StepError("listen: there is no plugin " + quotedInput(plugin));
-      return;
+      if (!bridge_->addListener(**plugin, **event)) {
+        return lineError("listen: there is no plugin " + quotedInput(**plugin), "plugin");
+      }
+      return {};
     }
     case Step::call: {
-      allowOnly(name, argument, {"plugin", "method", "options", "id"});
-      const std::string& plugin = requiredText(name, argument, "plugin");
-      const std::string& method = requiredText(name, argument, "method");
+      if (auto keys = allowOnly(name, argument, {"plugin", "method", "options", "id"}); !keys) return keys;
+      auto plugin = requiredText(name, argument, "plugin");
+      if (!plugin) return plugin.error();
+      auto method = requiredText(name, argument, "method");
+      if (!method) return method.error();
       auto options = argument.find("options");
-      if (options != argument.end() && !options->is_object()) throw StepError("call: \"options\" must be an object");
+      if (options != argument.end() && !options->is_object()) {
+        return lineError("call: \"options\" must be an object", "options");
+      }
       std::int64_t id = lineNumber;
       if (auto given = argument.find("id"); given != argument.end()) {
         auto whole = callId(*given);
-        if (!whole) throw StepError("call: \"id\" must be a whole number in the 64-bit range");
+        if (!whole) return lineError("call: \"id\" must be a whole number in the 64-bit range", "id");
         id = *whole;
       }
       launchFirst();
       // The line is done with once the call is made: its options move to the call.
-      bridge_->call(plugin, method, options != argument.end() ? std::move(*options) : nlohmann::json::object(),
+      bridge_->call(**plugin, **method, options != argument.end() ? std::move(*options) : nlohmann::json::object(),
                     [webLog = webLog_, id](const bridge::CallAnswer& answer) { webLog->receiveAnswer(id, answer); });
-      return;
+      return {};
     }
     case Step::settle:
-      allowOnly(name, argument, {});
+      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
       launchFirst();
       foundation::WorkQueue::platform().waitUntilIdle();
-      return;
+      return {};
   }
+  return {};
 }
 
 void Host::launch(const std::optional<uikit::LaunchOptions>& options) {

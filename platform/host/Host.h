@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "bridge/Bridge.h"
+#include "foundation/Result.h"
 #include "host/WebLog.h"
 #include "uikit/UIKit.h"
 
@@ -40,7 +41,9 @@ class Host {
   int status() const;
 
  private:
-  void step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber);
+  // The line's step, or what was wrong with the line (the reason is the whole message).
+  foundation::Result<void> playStep(std::string_view line, std::int64_t lineNumber);
+  foundation::Result<void> step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber);
   void launch(const std::optional<uikit::LaunchOptions>& options);
   void launchFirst();
   void terminate();
