@@ -1,11 +1,11 @@
-#include "AppDelegate.h"
+#include "app-shell/AppDelegate.h"
 
 #include <string_view>
 
-#include "bridge/ApplicationDelegateProxy.h"
-#include "facebook/FacebookSDK.h"
-#include "firebase/FirebaseApp.h"
-#include "foundation/Output.h"
+#include "platform/bridge/ApplicationDelegateProxy.h"
+#include "platform/facebook/FacebookSDK.h"
+#include "platform/firebase/FirebaseApp.h"
+#include "platform/foundation/Output.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "KORVANE_FACEBOOK_APP_ID must be defined by the build"

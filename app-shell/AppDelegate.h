@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "tracking/ATTrackingManager.h"
-#include "uikit/UIKit.h"
+#include "platform/tracking/ATTrackingManager.h"
+#include "platform/uikit/UIKit.h"
 
 namespace App {
 

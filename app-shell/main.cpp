@@ -1,6 +1,6 @@
 // The process entry: starts the platform with AppDelegate as the application delegate.
-#include "AppDelegate.h"
-#include "uikit/UIKit.h"
+#include "app-shell/AppDelegate.h"
+#include "platform/uikit/UIKit.h"
 
 int main(int argc, char* argv[]) {
   std::string delegateClassName = uikit::NSStringFromClass<App::AppDelegate>();

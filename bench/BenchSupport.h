@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/Bridge.h"
-#include "foundation/Output.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/foundation/Output.h"
 
 namespace bench {
 

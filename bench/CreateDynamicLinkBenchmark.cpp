@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "DynamicLinksPlugin.h"
-#include "bridge/Bridge.h"
-#include "bridge/PluginCall.h"
-#include "foundation/Output.h"
+#include "bench/BenchSupport.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/foundation/Output.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
 
 namespace {
 

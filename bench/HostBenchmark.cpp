@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
-#include "BenchSupport.h"
-#include "OpenedLinkReference.h"
-#include "foundation/Bundle.h"
-#include "foundation/Output.h"
-#include "host/Host.h"
-#include "host/WebLog.h"
-#include "uikit/UIKit.h"
+#include "bench/BenchSupport.h"
+#include "bench/OpenedLinkReference.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Output.h"
+#include "platform/host/Host.h"
+#include "platform/host/WebLog.h"
+#include "platform/uikit/UIKit.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "BenchSupport.h"
-#include "OpenedLinkReference.h"
-#include "bridge/Bridge.h"
-#include "foundation/Bundle.h"
-#include "foundation/Output.h"
-#include "foundation/URL.h"
-#include "foundation/WorkQueue.h"
-#include "host/WebLog.h"
-#include "uikit/UIKit.h"
+#include "bench/BenchSupport.h"
+#include "bench/OpenedLinkReference.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/WorkQueue.h"
+#include "platform/host/WebLog.h"
+#include "platform/uikit/UIKit.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Bundle.h"
-#include "foundation/Output.h"
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace fuzzing {
 

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "DynamicLinksPlugin.h"
-#include "FuzzSupport.h"
-#include "bridge/PluginCall.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/URL.h"
-#include "foundation/WorkQueue.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/WorkQueue.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
 
 namespace {
 

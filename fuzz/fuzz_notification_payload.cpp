@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "DynamicLinksPlugin.h"
-#include "FuzzSupport.h"
-#include "bridge/Bridge.h"
-#include "bridge/Notifications.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/Value.h"
-#include "foundation/WorkQueue.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/bridge/Notifications.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/foundation/WorkQueue.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzSupport.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/Output.h"
-#include "foundation/WorkQueue.h"
-#include "host/Host.h"
-#include "uikit/UIKit.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/WorkQueue.h"
+#include "platform/host/Host.h"
+#include "platform/uikit/UIKit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::quietProcess();

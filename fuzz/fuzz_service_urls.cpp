@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzSupport.h"
-#include "dynamic-links/DynamicLinkComponents.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/WorkQueue.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/WorkQueue.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "bridge/ApplicationDelegateProxy.h"
+#include "platform/bridge/ApplicationDelegateProxy.h"
 
-#include "bridge/Notifications.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/VerboseLog.h"
+#include "platform/bridge/Notifications.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/ScopedOverride.h"
-#include "uikit/UIKit.h"
+#include "platform/foundation/ScopedOverride.h"
+#include "platform/uikit/UIKit.h"
 
 namespace bridge {
 

@@ -1,10 +1,10 @@
-#include "bridge/Bridge.h"
+#include "platform/bridge/Bridge.h"
 
 #include <algorithm>
 
-#include "foundation/JSONDepth.h"
-#include "foundation/Output.h"
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/JSONDepth.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bridge/Plugin.h"
-#include "bridge/PluginCall.h"
+#include "platform/bridge/Plugin.h"
+#include "platform/bridge/PluginCall.h"
 
 namespace bridge {
 

@@ -1,10 +1,10 @@
-#include "bridge/Plugin.h"
+#include "platform/bridge/Plugin.h"
 
 #include <cstddef>
 #include <iterator>
 
-#include "bridge/Bridge.h"
-#include "foundation/VerboseLog.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
 

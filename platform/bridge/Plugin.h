@@ -21,8 +21,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "bridge/PluginCall.h"
-#include "bridge/PluginMethod.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/bridge/PluginMethod.h"
 
 namespace bridge {
 

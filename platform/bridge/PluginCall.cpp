@@ -1,9 +1,9 @@
-#include "bridge/PluginCall.h"
+#include "platform/bridge/PluginCall.h"
 
 #include <cassert>
 
-#include "foundation/Output.h"
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
 

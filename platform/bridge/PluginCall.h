@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "foundation/Error.h"
+#include "platform/foundation/Error.h"
 
 namespace bridge {
 

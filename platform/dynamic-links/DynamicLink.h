@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "foundation/URL.h"
+#include "platform/foundation/URL.h"
 
 namespace dynamiclinks {
 

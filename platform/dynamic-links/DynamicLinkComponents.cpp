@@ -1,4 +1,4 @@
-#include "dynamic-links/DynamicLinkComponents.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
 
 #include <array>
 #include <boost/url/grammar/ci_string.hpp>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/TextEscaping.h"
-#include "foundation/VerboseLog.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/TextEscaping.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace dynamiclinks {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Error.h"
-#include "foundation/URL.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
 
 namespace dynamiclinks {
 

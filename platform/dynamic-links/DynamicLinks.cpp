@@ -1,14 +1,14 @@
-#include "dynamic-links/DynamicLinks.h"
+#include "platform/dynamic-links/DynamicLinks.h"
 
 #include <boost/url/decode_view.hpp>
 #include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
 
-#include "foundation/Bundle.h"
-#include "foundation/Output.h"
-#include "foundation/TextEscaping.h"
-#include "foundation/VerboseLog.h"
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/TextEscaping.h"
+#include "platform/foundation/VerboseLog.h"
+#include "platform/foundation/WorkQueue.h"
 
 namespace dynamiclinks {
 

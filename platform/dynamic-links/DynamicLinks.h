@@ -14,11 +14,11 @@
 #include <random>
 #include <string>
 
-#include "dynamic-links/DynamicLink.h"
-#include "dynamic-links/DynamicLinkComponents.h"
-#include "foundation/Error.h"
-#include "foundation/ScopedOverride.h"
-#include "foundation/URL.h"
+#include "platform/dynamic-links/DynamicLink.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/ScopedOverride.h"
+#include "platform/foundation/URL.h"
 
 namespace dynamiclinks {
 

@@ -1,4 +1,4 @@
-#include "facebook/FacebookSDK.h"
+#include "platform/facebook/FacebookSDK.h"
 
 #include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "foundation/Bundle.h"
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace facebook {
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "foundation/ScopedOverride.h"
-#include "foundation/URL.h"
-#include "foundation/Value.h"
-#include "uikit/UIKit.h"
+#include "platform/foundation/ScopedOverride.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIKit.h"
 
 namespace facebook {
 

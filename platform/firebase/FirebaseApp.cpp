@@ -1,8 +1,8 @@
-#include "firebase/FirebaseApp.h"
+#include "platform/firebase/FirebaseApp.h"
 
 #include <mutex>
 
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace firebase {
 

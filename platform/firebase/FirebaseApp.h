@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/ScopedOverride.h"
+#include "platform/foundation/ScopedOverride.h"
 
 namespace firebase {
 

@@ -1,4 +1,4 @@
-#include "foundation/Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/JSONDepth.h"
-#include "foundation/Output.h"
+#include "platform/foundation/JSONDepth.h"
+#include "platform/foundation/Output.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "KORVANE_FACEBOOK_APP_ID must be defined by the build"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Result.h"
-#include "foundation/ScopedOverride.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/ScopedOverride.h"
 
 namespace foundation {
 

@@ -1,4 +1,4 @@
-#include "foundation/JSONDepth.h"
+#include "platform/foundation/JSONDepth.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "foundation/JSONValue.h"
+#include "platform/foundation/JSONValue.h"
 
 namespace foundation {
 

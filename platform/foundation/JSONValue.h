@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/Value.h"
+#include "platform/foundation/Value.h"
 
 namespace foundation {
 

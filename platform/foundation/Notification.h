@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "foundation/Value.h"
+#include "platform/foundation/Value.h"
 
 namespace foundation {
 

@@ -1,9 +1,9 @@
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <string>
 #include <utility>
 
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace foundation {
 

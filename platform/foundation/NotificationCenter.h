@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Notification.h"
-#include "foundation/ScopedOverride.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/ScopedOverride.h"
 
 namespace foundation {
 

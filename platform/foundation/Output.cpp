@@ -1,4 +1,4 @@
-#include "foundation/Output.h"
+#include "platform/foundation/Output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/URL.h"
+#include "platform/foundation/URL.h"
 
 namespace foundation {
 

@@ -1,9 +1,9 @@
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/VerboseLog.h"
 
 #include <atomic>
 #include <string>
 
-#include "foundation/Output.h"
+#include "platform/foundation/Output.h"
 
 namespace foundation {
 

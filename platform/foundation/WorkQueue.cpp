@@ -1,4 +1,4 @@
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/WorkQueue.h"
 
 #include <cassert>
 

@@ -1,8 +1,8 @@
-#include "host/CommandLine.h"
+#include "platform/host/CommandLine.h"
 
 #include <string_view>
 
-#include "foundation/JSONDepth.h"
+#include "platform/foundation/JSONDepth.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/Result.h"
+#include "platform/foundation/Result.h"
 
 namespace host {
 

@@ -1,17 +1,17 @@
-#include "host/Host.h"
+#include "platform/host/Host.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
-#include "foundation/Bundle.h"
-#include "foundation/JSONDepth.h"
-#include "foundation/JSONValue.h"
-#include "foundation/Output.h"
-#include "foundation/WorkQueue.h"
-#include "host/LineReader.h"
-#include "tracking/ATTrackingManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSONDepth.h"
+#include "platform/foundation/JSONValue.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/WorkQueue.h"
+#include "platform/host/LineReader.h"
+#include "platform/tracking/ATTrackingManager.h"
 
 namespace host {
 

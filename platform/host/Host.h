@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/Bridge.h"
-#include "foundation/Result.h"
-#include "host/WebLog.h"
-#include "uikit/UIKit.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/foundation/Result.h"
+#include "platform/host/WebLog.h"
+#include "platform/uikit/UIKit.h"
 
 namespace host {
 

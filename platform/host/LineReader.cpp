@@ -1,4 +1,4 @@
-#include "host/LineReader.h"
+#include "platform/host/LineReader.h"
 
 #include <unistd.h>
 

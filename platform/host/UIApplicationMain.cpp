@@ -13,14 +13,14 @@
 #include <string>
 #include <system_error>
 
-#include "foundation/Bundle.h"
-#include "foundation/Output.h"
-#include "foundation/VerboseLog.h"
-#include "host/CommandLine.h"
-#include "host/Host.h"
-#include "host/LineReader.h"
-#include "host/WebLog.h"
-#include "uikit/UIKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/VerboseLog.h"
+#include "platform/host/CommandLine.h"
+#include "platform/host/Host.h"
+#include "platform/host/LineReader.h"
+#include "platform/host/WebLog.h"
+#include "platform/uikit/UIKit.h"
 
 namespace uikit {
 

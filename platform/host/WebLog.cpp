@@ -1,4 +1,4 @@
-#include "host/WebLog.h"
+#include "platform/host/WebLog.h"
 
 #include <cerrno>
 #include <cstdint>

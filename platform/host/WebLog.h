@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/Bridge.h"
-#include "bridge/PluginCall.h"
-#include "foundation/Output.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/foundation/Output.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
-#include "tracking/ATTrackingManager.h"
+#include "platform/tracking/ATTrackingManager.h"
 
 #include <atomic>
 #include <string>
 
-#include "foundation/Bundle.h"
-#include "foundation/VerboseLog.h"
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/VerboseLog.h"
+#include "platform/foundation/WorkQueue.h"
 
 namespace tracking {
 

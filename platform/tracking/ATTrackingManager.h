@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "foundation/ScopedOverride.h"
+#include "platform/foundation/ScopedOverride.h"
 
 namespace tracking {
 

@@ -10,9 +10,9 @@
 #include <typeindex>
 #include <vector>
 
-#include "foundation/ClassRegistry.h"
-#include "foundation/URL.h"
-#include "foundation/Value.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 
 namespace uikit {
 

@@ -1,12 +1,12 @@
-#include "DynamicLinksPlugin.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
 
-#include "LinkParameters.h"
-#include "bridge/Notifications.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "firebase/FirebaseApp.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/Output.h"
-#include "foundation/TextEscaping.h"
+#include "platform/bridge/Notifications.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/firebase/FirebaseApp.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Output.h"
+#include "platform/foundation/TextEscaping.h"
+#include "plugins/dynamic-links/LinkParameters.h"
 
 namespace KorvaneDynamicLinks {
 

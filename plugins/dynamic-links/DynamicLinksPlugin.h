@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge/Plugin.h"
-#include "bridge/PluginCall.h"
-#include "dynamic-links/DynamicLink.h"
-#include "dynamic-links/DynamicLinkComponents.h"
-#include "foundation/Error.h"
-#include "foundation/Notification.h"
+#include "platform/bridge/Plugin.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/dynamic-links/DynamicLink.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Notification.h"
 
 namespace KorvaneDynamicLinks {
 

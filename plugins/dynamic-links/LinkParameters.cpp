@@ -1,4 +1,4 @@
-#include "LinkParameters.h"
+#include "plugins/dynamic-links/LinkParameters.h"
 
 #include <array>
 #include <cmath>

@@ -12,10 +12,10 @@
 
 #include <memory>
 
-#include "bridge/PluginCall.h"
-#include "dynamic-links/DynamicLinkComponents.h"
-#include "foundation/Result.h"
-#include "foundation/URL.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/URL.h"
 
 namespace KorvaneDynamicLinks {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShellHarness.h"
+#include "tests/app-shell/AppShellHarness.h"
 
 namespace {
 

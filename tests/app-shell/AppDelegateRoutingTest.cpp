@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppShellHarness.h"
+#include "tests/app-shell/AppShellHarness.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "the test needs the build's Facebook application identifier"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppShellHarness.h"
+#include "tests/app-shell/AppShellHarness.h"
 
 namespace {
 

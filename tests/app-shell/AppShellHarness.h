@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "CapturedOutput.h"
-#include "Doubles.h"
-#include "TestURL.h"
-#include "Trace.h"
+#include "app-shell/AppDelegate.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/Doubles.h"
+#include "tests/support/TestURL.h"
+#include "tests/support/Trace.h"
 
 namespace apptest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
+#include "tests/support/Process.h"
 
 #ifndef KORVANE_MAIN_PROGRAM
 #error "the test needs the path of the entry program built with the reporting UIApplicationMain"

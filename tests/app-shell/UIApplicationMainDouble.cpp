@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "uikit/UIKit.h"
+#include "platform/uikit/UIKit.h"
 
 namespace {
 

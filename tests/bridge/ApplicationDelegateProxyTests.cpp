@@ -1,4 +1,4 @@
-#include "bridge/ApplicationDelegateProxy.h"
+#include "platform/bridge/ApplicationDelegateProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "TestURL.h"
-#include "Trace.h"
-#include "bridge/Notifications.h"
-#include "foundation/NotificationCenter.h"
+#include "platform/bridge/Notifications.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/TestURL.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bridge/Bridge.h"
+#include "platform/bridge/Bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingResponder.h"
-#include "RecordingWebContent.h"
-#include "Trace.h"
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/WorkQueue.h"
+#include "tests/support/RecordingResponder.h"
+#include "tests/support/RecordingWebContent.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bridge/PluginCall.h"
+#include "platform/bridge/PluginCall.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "RecordingResponder.h"
-#include "Trace.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/RecordingResponder.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/Bridge.h"
-#include "bridge/Plugin.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/bridge/Plugin.h"
 
 namespace {
 

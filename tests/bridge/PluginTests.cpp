@@ -1,4 +1,4 @@
-#include "bridge/Plugin.h"
+#include "platform/bridge/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingResponder.h"
-#include "RecordingWebContent.h"
-#include "Trace.h"
-#include "bridge/Bridge.h"
+#include "platform/bridge/Bridge.h"
+#include "tests/support/RecordingResponder.h"
+#include "tests/support/RecordingWebContent.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

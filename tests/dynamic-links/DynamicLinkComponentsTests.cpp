@@ -1,4 +1,4 @@
-#include "dynamic-links/DynamicLinkComponents.h"
+#include "platform/dynamic-links/DynamicLinkComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "TestURL.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "foundation/WorkQueue.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/foundation/WorkQueue.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/TestURL.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dynamic-links/DynamicLinks.h"
+#include "platform/dynamic-links/DynamicLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "TestURL.h"
-#include "Trace.h"
-#include "foundation/Bundle.h"
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/WorkQueue.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/TestURL.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

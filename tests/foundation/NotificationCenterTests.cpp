@@ -1,4 +1,4 @@
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "Trace.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

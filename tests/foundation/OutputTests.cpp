@@ -1,4 +1,4 @@
-#include "foundation/Output.h"
+#include "platform/foundation/Output.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "Trace.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

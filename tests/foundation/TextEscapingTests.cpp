@@ -1,4 +1,4 @@
-#include "foundation/TextEscaping.h"
+#include "platform/foundation/TextEscaping.h"
 
 #include <gtest/gtest.h>
 

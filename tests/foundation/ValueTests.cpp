@@ -1,4 +1,4 @@
-#include "foundation/Value.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "TestURL.h"
-#include "foundation/JSONDepth.h"
-#include "foundation/JSONValue.h"
+#include "platform/foundation/JSONDepth.h"
+#include "platform/foundation/JSONValue.h"
+#include "tests/support/TestURL.h"
 
 namespace {
 

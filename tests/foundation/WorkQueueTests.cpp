@@ -1,4 +1,4 @@
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/WorkQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Trace.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/Host.h"
+#include "platform/host/Host.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "Doubles.h"
-#include "Trace.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/WorkQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkQueue.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/Doubles.h"
+#include "tests/support/Trace.h"
 
 namespace {
 

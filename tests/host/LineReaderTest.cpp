@@ -1,4 +1,4 @@
-#include "host/LineReader.h"
+#include "platform/host/LineReader.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Process.h"
+#include "tests/support/Process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/WebLog.h"
+#include "platform/host/WebLog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "Doubles.h"
-#include "DynamicLinksPluginTest.h"
+#include "tests/plugins/DynamicLinksPluginTest.h"
+#include "tests/support/Doubles.h"
 
 namespace plugin_tests {
 namespace {

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DynamicLinksPluginTest.h"
+#include "tests/plugins/DynamicLinksPluginTest.h"
 
 namespace plugin_tests {
 namespace {

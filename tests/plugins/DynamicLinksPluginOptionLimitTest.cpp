@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Doubles.h"
-#include "DynamicLinksPluginTest.h"
+#include "tests/plugins/DynamicLinksPluginTest.h"
+#include "tests/support/Doubles.h"
 
 namespace plugin_tests {
 namespace {

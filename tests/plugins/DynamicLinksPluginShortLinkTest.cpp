@@ -7,8 +7,8 @@
 #include <regex>
 #include <thread>
 
-#include "Doubles.h"
-#include "DynamicLinksPluginTest.h"
+#include "tests/plugins/DynamicLinksPluginTest.h"
+#include "tests/support/Doubles.h"
 
 namespace plugin_tests {
 namespace {

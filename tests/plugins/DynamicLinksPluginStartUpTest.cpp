@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "Doubles.h"
-#include "DynamicLinksPluginTest.h"
-#include "bridge/Plugin.h"
+#include "platform/bridge/Plugin.h"
+#include "tests/plugins/DynamicLinksPluginTest.h"
+#include "tests/support/Doubles.h"
 
 namespace plugin_tests {
 namespace {

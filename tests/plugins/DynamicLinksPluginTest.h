@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "DynamicLinksPlugin.h"
-#include "RecordingResponder.h"
-#include "RecordingWebContent.h"
-#include "TestURL.h"
-#include "Trace.h"
-#include "bridge/Bridge.h"
-#include "bridge/Notifications.h"
-#include "bridge/PluginCall.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/URL.h"
-#include "foundation/Value.h"
-#include "foundation/WorkQueue.h"
+#include "platform/bridge/Bridge.h"
+#include "platform/bridge/Notifications.h"
+#include "platform/bridge/PluginCall.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/foundation/WorkQueue.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/RecordingResponder.h"
+#include "tests/support/RecordingWebContent.h"
+#include "tests/support/TestURL.h"
+#include "tests/support/Trace.h"
 
 namespace plugin_tests {
 

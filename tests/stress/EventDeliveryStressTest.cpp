@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedOutput.h"
-#include "DynamicLinksPlugin.h"
-#include "RecordingWebContent.h"
-#include "bridge/Bridge.h"
+#include "platform/bridge/Bridge.h"
+#include "plugins/dynamic-links/DynamicLinksPlugin.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/RecordingWebContent.h"
 
 namespace {
 

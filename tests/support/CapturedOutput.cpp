@@ -1,6 +1,6 @@
-#include "CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
-#include "foundation/VerboseLog.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace support {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Trace.h"
-#include "foundation/Output.h"
+#include "platform/foundation/Output.h"
+#include "tests/support/Trace.h"
 
 namespace support {
 

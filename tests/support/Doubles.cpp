@@ -1,4 +1,4 @@
-#include "Doubles.h"
+#include "tests/support/Doubles.h"
 
 namespace support {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Trace.h"
-#include "bridge/ApplicationDelegateProxy.h"
-#include "dynamic-links/DynamicLinks.h"
-#include "facebook/FacebookSDK.h"
-#include "firebase/FirebaseApp.h"
-#include "tracking/ATTrackingManager.h"
+#include "platform/bridge/ApplicationDelegateProxy.h"
+#include "platform/dynamic-links/DynamicLinks.h"
+#include "platform/facebook/FacebookSDK.h"
+#include "platform/firebase/FirebaseApp.h"
+#include "platform/tracking/ATTrackingManager.h"
+#include "tests/support/Trace.h"
 
 namespace support {
 

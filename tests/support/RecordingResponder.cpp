@@ -1,4 +1,4 @@
-#include "RecordingResponder.h"
+#include "tests/support/RecordingResponder.h"
 
 #include <utility>
 #include <variant>

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Trace.h"
-#include "bridge/PluginCall.h"
+#include "platform/bridge/PluginCall.h"
+#include "tests/support/Trace.h"
 
 namespace support {
 

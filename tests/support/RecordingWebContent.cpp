@@ -1,4 +1,4 @@
-#include "RecordingWebContent.h"
+#include "tests/support/RecordingWebContent.h"
 
 namespace support {
 

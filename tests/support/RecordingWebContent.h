@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Trace.h"
-#include "bridge/Bridge.h"
+#include "platform/bridge/Bridge.h"
+#include "tests/support/Trace.h"
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "TestURL.h"
+#include "tests/support/TestURL.h"
 
 #include <gtest/gtest.h>
 

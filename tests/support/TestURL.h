@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "foundation/URL.h"
+#include "platform/foundation/URL.h"
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "tests/support/Trace.h"
 
 namespace support {
 
