@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <boost/url/grammar/ci_string.hpp>
 #include <utility>
 #include <vector>
 
@@ -35,12 +35,6 @@ bool holdsKind(const nlohmann::json& info, const char* key, bool (nlohmann::json
   return it == info.end() || ((*it).*is)();
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The number of single-byte insertions, deletions and substitutions between `a` and `b`.
 std::size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> previous(b.size() + 1);
@@ -62,7 +56,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 std::optional<std::string_view> keyMeant(std::string_view key) {
   constexpr std::size_t closeEnough = 2;
   for (std::string_view known : knownKeys) {
-    if (equalIgnoringCase(key, known)) return known;
+    if (boost::urls::grammar::ci_is_equal(key, known)) return known;
   }
   std::optional<std::string_view> best;
   std::size_t bestDistance = closeEnough + 1;
