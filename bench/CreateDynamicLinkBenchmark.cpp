@@ -136,50 +136,57 @@ class LongLinkReference {
   std::optional<std::string> build(const nlohmann::json& options) {
     count_ = 0;
     if (!options.is_object()) return std::nullopt;
-    const std::string* uri = text(options, "uri");
+    const std::string* uri = text(find(options, "uri"));
     if (uri == nullptr || !isURL(*uri)) return std::nullopt;
-    const std::string* prefix = text(options, "domainUriPrefix");
+    const std::string* prefix = text(find(options, "domainUriPrefix"));
     if (prefix == nullptr || !usablePrefix(*prefix)) return std::nullopt;
     add("link", *uri);
     if (const nlohmann::json* android = group(options, "androidParameters")) {
-      const std::string* packageName = text(*android, "packageName");
-      if (packageName == nullptr) return std::nullopt;
-      add("apn", *packageName);
-      if (const nlohmann::json* version = find(*android, "minimumVersion")) {
+      const auto [packageName, version, fallback] = lookUp(*android, {"packageName", "minimumVersion", "fallbackUrl"});
+      if (text(packageName) == nullptr) return std::nullopt;
+      add("apn", *text(packageName));
+      if (version != nullptr) {
         auto number = wholeNumber(*version);
         if (!number) return std::nullopt;
         auto written = std::to_chars(version_.data(), version_.data() + version_.size(), *number);
         add("amv", std::string_view(version_.data(), static_cast<size_t>(written.ptr - version_.data())));
       }
-      if (!addURL(*android, "fallbackUrl", "afl")) return std::nullopt;
+      if (!addURL(fallback, "afl")) return std::nullopt;
     }
     if (const nlohmann::json* ios = group(options, "iosParameters")) {
-      const std::string* bundleId = text(*ios, "bundleId");
-      if (bundleId == nullptr) return std::nullopt;
-      add("ibi", *bundleId);
-      addText(*ios, "appStoreId", "isi");
-      if (!addURL(*ios, "fallbackUrl", "ifl")) return std::nullopt;
-      addText(*ios, "customScheme", "ius");
-      if (!addURL(*ios, "ipadFallbackUrl", "ipfl")) return std::nullopt;
-      addText(*ios, "ipadBundleId", "ipbi");
-      addText(*ios, "minimumVersion", "imv");
+      const auto [bundleId, appStoreId, fallback, customScheme, ipadFallback, ipadBundleId, version] =
+          lookUp(*ios, {"bundleId", "appStoreId", "fallbackUrl", "customScheme", "ipadFallbackUrl", "ipadBundleId",
+                        "minimumVersion"});
+      if (text(bundleId) == nullptr) return std::nullopt;
+      add("ibi", *text(bundleId));
+      addText(appStoreId, "isi");
+      if (!addURL(fallback, "ifl")) return std::nullopt;
+      addText(customScheme, "ius");
+      if (!addURL(ipadFallback, "ipfl")) return std::nullopt;
+      addText(ipadBundleId, "ipbi");
+      addText(version, "imv");
     }
     if (const nlohmann::json* analytics = group(options, "googleAnalytics")) {
-      addText(*analytics, "source", "utm_source");
-      addText(*analytics, "medium", "utm_medium");
-      addText(*analytics, "campaign", "utm_campaign");
-      addText(*analytics, "term", "utm_term");
-      addText(*analytics, "content", "utm_content");
+      const auto [source, medium, campaign, term, content] =
+          lookUp(*analytics, {"source", "medium", "campaign", "term", "content"});
+      addText(source, "utm_source");
+      addText(medium, "utm_medium");
+      addText(campaign, "utm_campaign");
+      addText(term, "utm_term");
+      addText(content, "utm_content");
     }
     if (const nlohmann::json* iTunes = group(options, "iTunesConnectAnalytics")) {
-      addText(*iTunes, "providerToken", "pt");
-      addText(*iTunes, "affiliateToken", "at");
-      addText(*iTunes, "campaignToken", "ct");
+      const auto [provider, affiliate, campaign] =
+          lookUp(*iTunes, {"providerToken", "affiliateToken", "campaignToken"});
+      addText(provider, "pt");
+      addText(affiliate, "at");
+      addText(campaign, "ct");
     }
     if (const nlohmann::json* social = group(options, "socialMeta")) {
-      addText(*social, "title", "st");
-      addText(*social, "description", "sd");
-      if (!addURL(*social, "imageUrl", "si")) return std::nullopt;
+      const auto [title, description, image] = lookUp(*social, {"title", "description", "imageUrl"});
+      addText(title, "st");
+      addText(description, "sd");
+      if (!addURL(image, "si")) return std::nullopt;
     }
     return encode(*prefix);
   }
@@ -190,22 +197,42 @@ class LongLinkReference {
     std::string_view value;
   };
 
+  // The values under `keys` in `object`, null where it holds none, from one walk of the object,
+  // as the plugin reads a group.
+  template <size_t N>
+  static std::array<const nlohmann::json*, N> lookUp(const nlohmann::json& object, const std::string_view (&keys)[N]) {
+    std::array<const nlohmann::json*, N> found{};
+    for (const auto& [key, value] : object.get_ref<const nlohmann::json::object_t&>()) {
+      for (size_t i = 0; i < N; ++i) {
+        if (key == keys[i]) {
+          found[i] = &value;
+          break;
+        }
+      }
+    }
+    return found;
+  }
+  static const std::string* text(const nlohmann::json* value) {
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+  }
   static const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
   }
-  static const std::string* text(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* value = find(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-  }
+  // The object under `key` when it holds entries; null for none, another kind or an empty object.
   static const nlohmann::json* group(const nlohmann::json& options, std::string_view key) {
     const nlohmann::json* value = find(options, key);
     return value != nullptr && value->is_object() && !value->empty() ? value : nullptr;
   }
-  static bool isURL(std::string_view text) { return !text.empty() && boost::urls::parse_uri_reference(text); }
+  // A URI reference is a URI or a relative reference; most texts here are URIs, so the one is
+  // tried before the other instead of both at once.
+  static bool isURL(std::string_view text) {
+    return !text.empty() && (boost::urls::parse_uri(text) || boost::urls::parse_relative_ref(text));
+  }
   static bool usablePrefix(std::string_view text) {
     if (text.empty()) return false;
-    auto parts = boost::urls::parse_uri_reference(text);
+    // A relative reference has no scheme, so only a URI can be a usable prefix.
+    auto parts = boost::urls::parse_uri(text);
     return parts && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") && parts->has_authority() &&
            !parts->encoded_host().empty() && !parts->has_query() && !parts->has_fragment();
   }
@@ -226,12 +253,11 @@ class LongLinkReference {
 
   void add(std::string_view name, std::string_view value) { parameters_[count_++] = {name, value}; }
   // Text or not there at all; any other kind leaves the parameter out.
-  void addText(const nlohmann::json& object, std::string_view key, std::string_view name) {
-    if (const std::string* value = text(object, key)) add(name, *value);
+  void addText(const nlohmann::json* value, std::string_view name) {
+    if (const std::string* t = text(value)) add(name, *t);
   }
   // Text when there; text that is no URL leaves the parameter out. False for another kind.
-  bool addURL(const nlohmann::json& object, std::string_view key, std::string_view name) {
-    const nlohmann::json* value = find(object, key);
+  bool addURL(const nlohmann::json* value, std::string_view name) {
     if (value == nullptr) return true;
     if (!value->is_string()) return false;
     const std::string& url = value->get_ref<const std::string&>();
@@ -240,31 +266,52 @@ class LongLinkReference {
   }
 
   // Sized once for the worst case, every byte encoded as three, then cut to what was written:
-  // one pass over each value.
+  // one pass over each value, one table look-up and one four-byte store per byte.
   std::string encode(std::string_view prefix) const {
     const std::string_view start = !prefix.empty() && prefix.back() == '/' ? "?" : "/?";
     size_t size = prefix.size() + start.size() + count_ - 1;
     for (size_t i = 0; i < count_; ++i) size += parameters_[i].name.size() + 1 + 3 * parameters_[i].value.size();
+    size += 1;  // the last four-byte store may reach one byte past the last "%XX"
     std::string out(size, '\0');
     char* at = out.data();
-    char* const end = at + size;
     auto put = [&at](std::string_view text) {
       std::memcpy(at, text.data(), text.size());
       at += text.size();
     };
     put(prefix);
     put(start);
-    const boost::urls::encoding_opts upperCase;
     for (size_t i = 0; i < count_; ++i) {
       if (i != 0) *at++ = '&';
       put(parameters_[i].name);
       *at++ = '=';
-      at += boost::urls::encode(at, static_cast<size_t>(end - at), parameters_[i].value, boost::urls::unreserved_chars,
-                                upperCase);
+      for (char c : parameters_[i].value) {
+        const Escape& e = escapes[static_cast<unsigned char>(c)];
+        std::memcpy(at, e.bytes, 4);
+        at += e.size;
+      }
     }
     out.resize(static_cast<size_t>(at - out.data()));
     return out;
   }
+
+  // How a byte is written: unreserved as it is, any other as "%XX" in upper-case hex, of
+  // which `size` bytes count.
+  struct Escape {
+    char bytes[4];
+    unsigned char size;
+  };
+  static constexpr std::array<Escape, 256> escapes = [] {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::array<Escape, 256> table{};
+    for (size_t b = 0; b < 256; ++b) {
+      if (boost::urls::unreserved_chars(static_cast<unsigned char>(b))) {
+        table[b] = {{static_cast<char>(b), 0, 0, 0}, 1};
+      } else {
+        table[b] = {{'%', hex[b >> 4], hex[b & 15], 0}, 3};
+      }
+    }
+    return table;
+  }();
 
   static constexpr size_t maxParameters = 22;
   std::array<Parameter, maxParameters> parameters_{};
