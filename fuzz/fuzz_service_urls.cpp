@@ -18,17 +18,16 @@ void checkLongURL(const dynamiclinks::DynamicLinkComponents& components) {
   auto longURL = components.url();
   if (!longURL) return;
   const std::string& prefix = components.domainURIPrefix();
-  if (longURL->absoluteString().compare(0, prefix.size(), prefix) != 0) {
-    fuzzing::broken("the long URL " + longURL->absoluteString() + " does not start with its prefix " + prefix);
+  const std::string text(longURL->absoluteString());
+  if (text.compare(0, prefix.size(), prefix) != 0) {
+    fuzzing::broken("the long URL " + text + " does not start with its prefix " + prefix);
   }
-  if (longURL->absoluteString().find("link=") == std::string::npos) {
-    fuzzing::broken("the long URL " + longURL->absoluteString() + " has no link");
-  }
+  if (text.find("link=") == std::string::npos) fuzzing::broken("the long URL " + text + " has no link");
 }
 
 // Every parameter group, with the URL wherever a URL goes and its text wherever text goes.
 void setEveryGroup(dynamiclinks::DynamicLinkComponents& components, const foundation::URL& url) {
-  const std::string& text = url.absoluteString();
+  const std::string text(url.absoluteString());
   auto android = std::make_shared<dynamiclinks::DynamicLinkAndroidParameters>(text);
   android->setMinimumVersion(static_cast<std::int64_t>(text.size()) - 8);
   android->setFallbackURL(url);

@@ -14,7 +14,7 @@ ApplicationDelegateProxy& ApplicationDelegateProxy::shared() {
 bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&,
                                                          const foundation::URL& url,
                                                          const uikit::OpenURLOptions& options) {
-  foundation::verbose([&] { return "bridge proxy: open URL " + url.absoluteString(); });
+  foundation::verbose([&] { return "bridge proxy: open URL " + std::string(url.absoluteString()); });
   // Built in place, in key order so that each entry goes in at the end without a search; an
   // initializer list would copy the URL and the options twice.
   foundation::Dictionary payload;
@@ -32,7 +32,8 @@ bool ApplicationDelegateProxy::applicationContinueUserActivityRestorationHandler
     foundation::verbose([&] { return "bridge proxy: user activity declined"; });
     return false;
   }
-  foundation::verbose([&] { return "bridge proxy: universal link " + activity->webpageURL()->absoluteString(); });
+  foundation::verbose(
+      [&] { return "bridge proxy: universal link " + std::string(activity->webpageURL()->absoluteString()); });
   foundation::NotificationCenter::defaultCenter().postNotificationNameObject(
       BridgeOpenUniversalLinkNotification, foundation::Value(foundation::Dictionary{{"url", *activity->webpageURL()}}));
   return true;

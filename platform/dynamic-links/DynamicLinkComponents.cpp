@@ -59,8 +59,8 @@ class Parameters {
 
   // The prefix, then "?" (after "/" when the prefix lacks one) and the parameters as
   // name=value pairs joined by "&", the values percent-encoded. Written in one pass into a
-  // buffer that the thread keeps, sized for the worst case, then copied out once at its size.
-  std::string compose(std::string_view prefix) const {
+  // buffer that the thread keeps, sized for the worst case, then copied once into the URL.
+  foundation::URL compose(std::string_view prefix) const {
     const std::string_view query = !prefix.empty() && prefix.back() == '/' ? "?" : "/?";
     // Every value byte may take three; with an "=" and an "&" for each parameter, one of which
     // is not written, that leaves the byte that the last four-byte store may reach past.
@@ -91,7 +91,10 @@ class Parameters {
         at += encoded.size;
       }
     }
-    return std::string(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+    // The prefix was checked to be an absolute URL without query or fragment, and every name
+    // and value after it is unreserved or percent-encoded, so the text is a URL by construction.
+    return foundation::URL::fromComposedString(
+        std::string_view(buffer.data(), static_cast<std::size_t>(at - buffer.data())));
   }
 
  private:
@@ -124,8 +127,8 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
                 !parts->has_fragment();
   // The prefix is the web content's text, checked or not: escaped, it stays on its line.
   foundation::verbose([&] {
-    return "dynamic links: components for " + link.absoluteString() + " on " + foundation::escapedText(prefix) +
-           (usable ? "" : ": refused, the prefix is no https URL with a host");
+    return "dynamic links: components for " + std::string(link.absoluteString()) + " on " +
+           foundation::escapedText(prefix) + (usable ? "" : ": refused, the prefix is no https URL with a host");
   });
   if (!usable) return nullptr;
   components->prefixParts_ = *parts;
@@ -154,8 +157,9 @@ void DynamicLinkComponents::setSocialMetaTagParameters(std::shared_ptr<DynamicLi
 
 OptionalURL DynamicLinkComponents::url() const {
   OptionalURL composed = composeURL();
-  foundation::verbose(
-      [&] { return "dynamic links: long URL " + (composed ? composed->absoluteString() : std::string("none")); });
+  foundation::verbose([&] {
+    return "dynamic links: long URL " + (composed ? std::string(composed->absoluteString()) : std::string("none"));
+  });
   return composed;
 }
 
@@ -197,9 +201,7 @@ OptionalURL DynamicLinkComponents::composeURL() const {
     parameters.addIfSet("sd", social_->descriptionText());
     parameters.addIfSet("si", social_->imageURL());
   }
-  // The prefix was checked to be an absolute URL without query or fragment, and every name and
-  // value after it is unreserved or percent-encoded, so the text is a URL by construction.
-  return foundation::URL::fromComposedString(parameters.compose(domainURIPrefix_));
+  return parameters.compose(domainURIPrefix_);
 }
 
 void DynamicLinkComponents::shortenWithCompletion(ShortenCompletion completion) const {

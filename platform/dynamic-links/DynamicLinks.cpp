@@ -82,18 +82,19 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     }
   }
   if (!isLink || !hasPair) {
-    foundation::verbose(
-        [&] { return "dynamic links: custom-scheme URL " + url.absoluteString() + " is no dynamic link"; });
+    foundation::verbose([&] {
+      return "dynamic links: custom-scheme URL " + std::string(url.absoluteString()) + " is no dynamic link";
+    });
     return nullptr;
   }
   auto link = std::make_shared<DynamicLink>(std::in_place, [&]() -> std::optional<foundation::URL> {
     if (!encodedDeepLink) return std::nullopt;
     boost::urls::encoding_opts plain;  // '+' stays '+'
-    return foundation::URL::fromOwnedString(encodedDeepLink->decode(plain));
+    return foundation::URL::fromString(encodedDeepLink->decode(plain));
   });
   foundation::verbose([&] {
-    return "dynamic links: custom-scheme URL " + url.absoluteString() + " is a dynamic link to " +
-           (link->url() ? link->url()->absoluteString() : std::string("no URL"));
+    return "dynamic links: custom-scheme URL " + std::string(url.absoluteString()) + " is a dynamic link to " +
+           (link->url() ? std::string(link->url()->absoluteString()) : std::string("no URL"));
   });
   return link;
 }
@@ -107,7 +108,8 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
   std::optional<std::string> linkValue = associated ? queryValue(parts, "link") : std::nullopt;
   std::string_view path = parts.encoded_path();
   if (!associated || (!linkValue && (path.empty() || path == "/"))) {
-    foundation::verbose([&] { return "dynamic links: universal link " + url.absoluteString() + " refused"; });
+    foundation::verbose(
+        [&] { return "dynamic links: universal link " + std::string(url.absoluteString()) + " refused"; });
     return false;
   }
   std::shared_ptr<DynamicLink> link;
@@ -123,7 +125,8 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
       error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
     }
   }
-  foundation::verbose([&] { return "dynamic links: universal link " + url.absoluteString() + " taken; resolving"; });
+  foundation::verbose(
+      [&] { return "dynamic links: universal link " + std::string(url.absoluteString()) + " taken; resolving"; });
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), link = std::move(link), error = std::move(error)]() mutable {
         completion(std::move(link), std::move(error));
@@ -173,8 +176,10 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
   foundation::verbose([&] {
     std::optional<foundation::URL> longURL = components.composeURL();
     // The error names the host decoded, which may hold anything.
-    return "dynamic links: shorten " + (longURL ? longURL->absoluteString() : std::string("(no long URL)")) + ": " +
-           (shortURL ? shortURL->absoluteString() : foundation::escapedText(error->localizedDescription()));
+    return "dynamic links: shorten " +
+           (longURL ? std::string(longURL->absoluteString()) : std::string("(no long URL)")) + ": " +
+           (shortURL ? std::string(shortURL->absoluteString())
+                     : foundation::escapedText(error->localizedDescription()));
   });
   foundation::WorkQueue::platform().async(
       [completion = std::move(completion), shortURL = std::move(shortURL), warnings = std::move(warnings),

@@ -35,8 +35,9 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
     bool claimed = scheme.size() > 2 && boost::urls::grammar::ci_is_equal(scheme.substr(0, 2), "fb") &&
                    boost::urls::grammar::ci_is_equal(scheme.substr(2), foundation::Bundle::main().facebookAppID());
     foundation::verbose([&] {
-      return "facebook: open-URL hook " + url.absoluteString() + " source " + sourceApplication.value_or("none") +
-             " annotation " + (annotation ? annotation->debugDescription() : std::string("none")) +
+      return "facebook: open-URL hook " + std::string(url.absoluteString()) + " source " +
+             sourceApplication.value_or("none") + " annotation " +
+             (annotation ? annotation->debugDescription() : std::string("none")) +
              (claimed ? ": claimed" : ": declined");
     });
     return claimed;
@@ -104,7 +105,8 @@ class EmbeddedAEMReporter final : public AEMReporter {
   }
   void handleURL(const foundation::URL* url) override {
     foundation::verbose([&] {
-      return "facebook: ad-measurement reporter: handle URL " + (url ? url->absoluteString() : std::string("none"));
+      return "facebook: ad-measurement reporter: handle URL " +
+             (url ? std::string(url->absoluteString()) : std::string("none"));
     });
   }
 };

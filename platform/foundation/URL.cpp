@@ -2,10 +2,10 @@
 
 #include <boost/url/parse.hpp>
 #include <cassert>
+#include <cstring>
+#include <new>
 
 namespace foundation {
-
-std::optional<URL> URL::fromString(std::string_view text) { return fromOwnedString(std::string(text)); }
 
 namespace {
 
@@ -21,32 +21,47 @@ boost::system::result<boost::urls::url_view> parseURIReference(std::string_view 
 
 }  // namespace
 
-std::optional<URL> URL::fromOwnedString(std::string text) { return fromTakenString(text); }
-
-std::optional<URL> URL::fromTakenString(std::string& text) {
-  if (text.empty()) return std::nullopt;
-  auto parsed = std::make_shared<Parsed>(std::move(text), false);
-  // Parsed where the text now lives, so that the parts point into the text the URL keeps.
-  auto parts = parseURIReference(parsed->text);
-  if (!parts) {
-    text = parsed->text;
-    return std::nullopt;
-  }
-  parsed->parts = *parts;
-  return URL(std::move(parsed));
+URL::Shared* URL::make(std::string_view text, bool lazy) {
+  void* block = ::operator new(sizeof(Shared) + text.size());
+  auto* shared = new (block) Shared(text.size(), lazy);
+  std::memcpy(shared->chars(), text.data(), text.size());
+  return shared;
 }
 
-URL URL::fromComposedString(std::string text) {
+void URL::release(Shared* shared) noexcept {
+  if (shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  shared->~Shared();
+  ::operator delete(shared);
+}
+
+URL& URL::operator=(const URL& other) noexcept {
+  other.shared_->holders.fetch_add(1, std::memory_order_relaxed);
+  release(shared_);
+  shared_ = other.shared_;
+  return *this;
+}
+
+std::optional<URL> URL::fromString(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // Parsed where the URL keeps the text, so that the parts point into it.
+  URL url(make(text, false));
+  auto parts = parseURIReference(url.shared_->text());
+  if (!parts) return std::nullopt;
+  url.shared_->parts = *parts;
+  return url;
+}
+
+URL URL::fromComposedString(std::string_view text) {
   assert(!text.empty() && boost::urls::parse_uri_reference(text));
-  return URL(std::make_shared<Parsed>(std::move(text), true));
+  return URL(make(text, true));
 }
 
 boost::urls::url_view URL::parts() const {
-  if (parsed_->lazy) {
-    std::call_once(parsed_->once,
-                   [parsed = parsed_.get()] { parsed->parts = *boost::urls::parse_uri_reference(parsed->text); });
+  if (shared_->lazy) {
+    std::call_once(shared_->once,
+                   [shared = shared_] { shared->parts = *boost::urls::parse_uri_reference(shared->text()); });
   }
-  return parsed_->parts;
+  return shared_->parts;
 }
 
 }  // namespace foundation

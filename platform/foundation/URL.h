@@ -2,14 +2,15 @@
 // between threads.
 //
 // The text is parsed once, when the URL is made: copies share the immutable text and its
-// parts, so copying is cheap and parts() never parses again.
+// parts, so copying is cheap and parts() never parses again. Text and parts live in one
+// allocation, counted by the URLs that share it.
 #pragma once
 
+#include <atomic>
 #include <boost/url/url_view.hpp>
-#include <memory>
+#include <cstddef>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace foundation {
@@ -18,40 +19,44 @@ class URL {
  public:
   // None for text that is not a URI reference, and for empty text.
   static std::optional<URL> fromString(std::string_view text);
-  // The same, for text the caller gives up, which the URL then keeps without a copy.
-  static std::optional<URL> fromOwnedString(std::string text);
-  // The same, taking `text` from the caller only when it is a URI reference: text that is not
-  // stays the caller's, for a message that names it.
-  static std::optional<URL> fromTakenString(std::string& text);
   // For text that this process put together from parts it had already checked, and that is a
   // URI reference by construction (a long dynamic link): taken without a second parse, which
   // waits until parts() is first asked for. REQUIRES: `text` is a non-empty URI reference.
-  static URL fromComposedString(std::string text);
+  static URL fromComposedString(std::string_view text);
 
   // No move operations: moving copies, so that a moved-from URL still holds its text.
-  URL(const URL&) = default;
-  URL& operator=(const URL&) = default;
+  URL(const URL& other) noexcept : shared_(other.shared_) { shared_->holders.fetch_add(1, std::memory_order_relaxed); }
+  URL& operator=(const URL& other) noexcept;
+  ~URL() { release(shared_); }
 
-  // There are no base URLs here, so both texts are the URL as it was written.
-  const std::string& absoluteString() const { return parsed_->text; }
-  const std::string& description() const { return parsed_->text; }
+  // There are no base URLs here, so both texts are the URL as it was written. Valid while
+  // this URL lives.
+  std::string_view absoluteString() const { return shared_->text(); }
+  std::string_view description() const { return shared_->text(); }
 
   // The parts, for the stand-ins that look inside a URL. Valid while this URL lives.
   boost::urls::url_view parts() const;
 
-  friend bool operator==(const URL& a, const URL& b) { return a.parsed_->text == b.parsed_->text; }
+  friend bool operator==(const URL& a, const URL& b) { return a.absoluteString() == b.absoluteString(); }
 
  private:
-  // Never moved once made, so the parts keep pointing into the text.
-  struct Parsed {
-    Parsed(std::string t, bool l) : text(std::move(t)), lazy(l) {}
-    const std::string text;
+  // The head of the allocation; the text follows it. Never moved once made, so the parts keep
+  // pointing into the text.
+  struct Shared {
+    Shared(std::size_t s, bool l) : size(s), lazy(l) {}
+    std::atomic<std::size_t> holders{1};
+    const std::size_t size;
     const bool lazy;  // parts are parsed on first use, under `once`
-    mutable std::once_flag once;
-    mutable boost::urls::url_view parts;
+    std::once_flag once;
+    boost::urls::url_view parts;
+    char* chars() { return reinterpret_cast<char*>(this + 1); }
+    std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
   };
-  explicit URL(std::shared_ptr<const Parsed> parsed) : parsed_(std::move(parsed)) {}
-  std::shared_ptr<const Parsed> parsed_;  // never null
+  static Shared* make(std::string_view text, bool lazy);
+  static void release(Shared* shared) noexcept;
+
+  explicit URL(Shared* shared) : shared_(shared) {}
+  Shared* shared_;  // never null
 };
 
 }  // namespace foundation

@@ -111,10 +111,10 @@ Result<std::string*> requiredText(const std::string& step, nlohmann::json& argum
   return text;
 }
 
-// Takes `text` into the URL, without a copy; text that is no URL stays for the message. Never
-// none: answered as made, since a URL has no move.
-Result<std::optional<foundation::URL>> requiredURL(const std::string& step, const std::string& key, std::string& text) {
-  auto url = foundation::URL::fromTakenString(text);
+// Never none: answered as made, since a URL has no move.
+Result<std::optional<foundation::URL>> requiredURL(const std::string& step, const std::string& key,
+                                                   const std::string& text) {
+  auto url = foundation::URL::fromString(text);
   if (!url) return lineError(step + ": " + quotedInput(key) + " is not a URL: " + quotedInput(text), key);
   return url;
 }

@@ -34,12 +34,12 @@ const foundation::URL* urlFromPayload(const foundation::Notification& notificati
 // the data in the one it sent last, so that an event costs no allocation once that has grown;
 // the plugin copies what it keeps. An event sent from inside the delivery of another on the
 // same thread, while that one is still being handed over, gets data of its own.
-void sendDeepLinkOpen(bridge::Plugin& plugin, const std::string& url) {
+void sendDeepLinkOpen(bridge::Plugin& plugin, std::string_view url) {
   static const std::string eventName = "deepLinkOpen";
   thread_local nlohmann::json reused = nlohmann::json::object({{"url", ""}});
   thread_local bool inUse = false;
   if (inUse) {
-    plugin.notifyListeners(eventName, nlohmann::json::object({{"url", url}}), true);
+    plugin.notifyListeners(eventName, nlohmann::json::object({{"url", std::string(url)}}), true);
     return;
   }
   struct Use {
@@ -52,14 +52,8 @@ void sendDeepLinkOpen(bridge::Plugin& plugin, const std::string& url) {
   plugin.notifyListeners(eventName, reused, true);
 }
 
-// "The long URL is: " and the URL, put together in a buffer that the thread keeps, so that the
-// line costs no allocation of its own. A rare line past the bound does not stay.
 void printLongURL(const foundation::URL& longURL) {
-  constexpr std::size_t kept = std::size_t{64} * 1024;
-  thread_local std::string line;
-  line.assign("The long URL is: ").append(longURL.absoluteString());
-  foundation::print(line);
-  if (line.capacity() > kept) std::string().swap(line);
+  foundation::print({"The long URL is: ", longURL.absoluteString()});
 }
 
 }  // namespace
@@ -117,7 +111,7 @@ void DynamicLinksPlugin::handleShortLinkResult(const std::optional<foundation::U
                                                const std::optional<foundation::Error>& error,
                                                const std::shared_ptr<bridge::PluginCall>& call) {
   if (shortURL && !error) {
-    foundation::print("The short URL is: " + shortURL->description());
+    foundation::print("The short URL is: " + std::string(shortURL->description()));
     call->resolve({{"value", shortURL->description()}});
     return;
   }

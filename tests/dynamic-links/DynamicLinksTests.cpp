@@ -28,7 +28,7 @@ using support::url;
 
 std::string describe(const std::shared_ptr<DynamicLink>& link) {
   if (!link) return "no dynamic link";
-  return link->url() ? "link to " + link->url()->absoluteString() : "link without URL";
+  return link->url() ? "link to " + std::string(link->url()->absoluteString()) : "link without URL";
 }
 
 void settle() { foundation::WorkQueue::platform().waitUntilIdle(); }
@@ -312,7 +312,7 @@ TEST_F(DynamicLinksTest, ShortURLIsThePrefixAndASeventeenCharacterSuffix) {
     EXPECT_EQ(seen.calls, 1);
     EXPECT_FALSE(seen.error.has_value());
     ASSERT_TRUE(seen.shortURL.has_value());
-    EXPECT_TRUE(std::regex_match(seen.shortURL->absoluteString(), std::regex(c.pattern)))
+    EXPECT_TRUE(std::regex_match(std::string(seen.shortURL->absoluteString()), std::regex(c.pattern)))
         << seen.shortURL->absoluteString();
     EXPECT_NE(seen.thread, std::this_thread::get_id());
   }
@@ -329,8 +329,8 @@ TEST_F(DynamicLinksTest, ShortLinkResolvesToTheOriginalLink) {
   ASSERT_TRUE(b.shortURL.has_value());
   EXPECT_NE(a.shortURL, b.shortURL);
 
-  auto [takenA, seenA] = resolve(a.shortURL->absoluteString());
-  auto [takenB, seenB] = resolve(b.shortURL->absoluteString());
+  auto [takenA, seenA] = resolve(std::string(a.shortURL->absoluteString()));
+  auto [takenB, seenB] = resolve(std::string(b.shortURL->absoluteString()));
   EXPECT_TRUE(takenA);
   EXPECT_TRUE(takenB);
   EXPECT_EQ(seenA.link, "link to https://example.com/first?x=1");
@@ -390,7 +390,7 @@ TEST_F(DynamicLinksTest, ComponentsShortenThroughTheServiceInForce) {
   settle();
   ASSERT_EQ(seen->calls, 1);
   ASSERT_TRUE(seen->shortURL.has_value());
-  std::string suffix = seen->shortURL->absoluteString().substr(std::string("https://korvane.page.link/").size());
+  std::string suffix(seen->shortURL->absoluteString().substr(std::string("https://korvane.page.link/").size()));
   EXPECT_EQ(service.linkForShortSuffix(suffix), URL::fromString("https://example.com/through"));
 }
 

@@ -78,21 +78,19 @@ TEST(URL, EqualWhenTheTextIsTheSame) {
   EXPECT_NE(URL::fromString("https://a.example/x"), URL::fromString("https://a.example/X"));
 }
 
-TEST(URL, TakenTextIsTheURLsAndTextThatIsNoURLStaysTheCallers) {
-  // Longer than a string keeps in place, so that taking it moves its storage.
-  std::string taken = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc";
-  const std::string written = taken;
-  auto url = URL::fromTakenString(taken);
+TEST(URL, KeepsItsOwnTextAndPartsWhateverBecomesOfTheCallersText) {
+  std::string given = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc";
+  const std::string written = given;
+  auto url = URL::fromString(given);
+  auto composed = URL::fromComposedString(given);
   ASSERT_TRUE(url.has_value());
-  EXPECT_EQ(url->absoluteString(), written);
-  EXPECT_EQ(url->parts().encoded_query(), "link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc");
-
-  for (const std::string& kept :
-       {std::string(), std::string("a b"), std::string("https://[not an address]/and more text")}) {
-    SCOPED_TRACE(kept);
-    std::string text = kept;
-    EXPECT_FALSE(URL::fromTakenString(text).has_value());
-    EXPECT_EQ(text, kept);
+  given.assign(given.size(), 'x');
+  given.clear();
+  given.shrink_to_fit();
+  for (const URL* u : {&*url, &composed}) {
+    EXPECT_EQ(u->absoluteString(), written);
+    EXPECT_EQ(u->parts().encoded_query(), "link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc");
+    EXPECT_EQ(u->parts().buffer().data(), u->absoluteString().data());
   }
 }
 

@@ -39,14 +39,14 @@ class RecordingDelegate final : public uikit::UIApplicationDelegate {
   void applicationWillTerminate(const std::shared_ptr<uikit::UIApplication>&) override { trace_.add("terminate"); }
   bool applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&, const foundation::URL& url,
                                  const uikit::OpenURLOptions& options) override {
-    trace_.add("openURL " + url.absoluteString() + " " + foundation::Value(options).debugDescription());
+    trace_.add("openURL " + std::string(url.absoluteString()) + " " + foundation::Value(options).debugDescription());
     return false;
   }
   bool applicationContinueUserActivityRestorationHandler(const std::shared_ptr<uikit::UIApplication>&,
                                                          const std::shared_ptr<uikit::NSUserActivity>& activity,
                                                          const uikit::RestorationHandler&) override {
     trace_.add("continueUserActivity " + activity->activityType() + " " +
-               (activity->webpageURL() ? activity->webpageURL()->absoluteString() : std::string("none")));
+               (activity->webpageURL() ? std::string(activity->webpageURL()->absoluteString()) : std::string("none")));
     return false;
   }
 

@@ -58,11 +58,11 @@ class PostingDynamicLinks final : public dynamiclinks::DynamicLinks {
  public:
   explicit PostingDynamicLinks(support::Trace& trace) : trace_(trace) {}
   std::shared_ptr<dynamiclinks::DynamicLink> dynamicLinkFromCustomSchemeURL(const foundation::URL& u) override {
-    trace_.add("dynamicLinks.customScheme " + u.absoluteString());
+    trace_.add("dynamicLinks.customScheme " + std::string(u.absoluteString()));
     return nullptr;
   }
   bool handleUniversalLinkCompletion(const foundation::URL& u, dynamiclinks::UniversalLinkCompletion) override {
-    trace_.add("dynamicLinks.universalLink " + u.absoluteString());
+    trace_.add("dynamicLinks.universalLink " + std::string(u.absoluteString()));
     return true;
   }
   void performDiagnosticsWithCompletion(dynamiclinks::DiagnosticsCompletion completion) override {

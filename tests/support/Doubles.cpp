@@ -9,7 +9,9 @@ std::string describe(const std::optional<foundation::Value>& value) {
 std::string describe(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "none"; }
 
 namespace {
-std::string describe(const std::optional<foundation::URL>& url) { return url ? url->absoluteString() : "none"; }
+std::string describe(const std::optional<foundation::URL>& url) {
+  return url ? std::string(url->absoluteString()) : "none";
+}
 }  // namespace
 
 RecordingFirebase::RecordingFirebase(Trace& trace, bool hasDefaultApp) : trace_(trace) {
@@ -41,8 +43,8 @@ bool RecordingFacebook::applicationDidFinishLaunchingWithOptions(const std::shar
 bool RecordingFacebook::applicationOpenURLSourceApplicationAnnotation(
     const std::shared_ptr<uikit::UIApplication>&, const foundation::URL& url,
     const std::optional<std::string>& sourceApplication, const std::optional<foundation::Value>& annotation) {
-  trace_.add("facebook.openURLHook url=" + url.absoluteString() + " source=" + describe(sourceApplication) +
-             " annotation=" + describe(annotation));
+  trace_.add("facebook.openURLHook url=" + std::string(url.absoluteString()) +
+             " source=" + describe(sourceApplication) + " annotation=" + describe(annotation));
   return openURLHookAnswer;
 }
 
@@ -87,7 +89,7 @@ void RecordingFacebook::configureWithNetworkerAppIDReporter(const std::shared_pt
 void RecordingFacebook::enable() { trace_.add("facebook.aem.enable"); }
 
 void RecordingFacebook::handleURL(const foundation::URL* url) {
-  trace_.add("facebook.aem.handleURL " + (url != nullptr ? url->absoluteString() : std::string("none")));
+  trace_.add("facebook.aem.handleURL " + (url != nullptr ? std::string(url->absoluteString()) : std::string("none")));
 }
 
 RecordingTracking::RecordingTracking(Trace& trace) : trace_(trace) {}
@@ -122,7 +124,8 @@ RecordingProxy::RecordingProxy(Trace& trace) : trace_(trace) {}
 
 bool RecordingProxy::applicationOpenURLOptions(const std::shared_ptr<uikit::UIApplication>&, const foundation::URL& url,
                                                const uikit::OpenURLOptions& options) {
-  trace_.add("proxy.openURL url=" + url.absoluteString() + " options=" + foundation::Value(options).debugDescription());
+  trace_.add("proxy.openURL url=" + std::string(url.absoluteString()) +
+             " options=" + foundation::Value(options).debugDescription());
   optionsSeen = options;
   return openURLAnswer;
 }
@@ -140,13 +143,13 @@ RecordingDynamicLinks::RecordingDynamicLinks(Trace& trace) : trace_(trace) {}
 
 std::shared_ptr<dynamiclinks::DynamicLink> RecordingDynamicLinks::dynamicLinkFromCustomSchemeURL(
     const foundation::URL& url) {
-  trace_.add("dynamicLinks.customScheme " + url.absoluteString());
+  trace_.add("dynamicLinks.customScheme " + std::string(url.absoluteString()));
   return customSchemeAnswer;
 }
 
 bool RecordingDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& url,
                                                           dynamiclinks::UniversalLinkCompletion completion) {
-  trace_.add("dynamicLinks.universalLink " + url.absoluteString());
+  trace_.add("dynamicLinks.universalLink " + std::string(url.absoluteString()));
   // As the service promises: a refused link's completion is let go at once, here as the
   // parameter goes out of scope, and never runs.
   if (!universalLinkAnswer) return false;
