@@ -10,8 +10,7 @@ namespace dynamiclinks {
 
 class DynamicLink {
  public:
-  // Taken by reference: a URL has no move, so a parameter by value would be copied twice.
-  explicit DynamicLink(const std::optional<foundation::URL>& url) : url_(url) {}
+  explicit DynamicLink(std::optional<foundation::URL> url) : url_(std::move(url)) {}
   // The URL that `makeURL` answers, made where the link keeps it, without a copy.
   template <class MakeURL>
   DynamicLink(std::in_place_t, MakeURL&& makeURL) : url_(std::forward<MakeURL>(makeURL)()) {}

@@ -28,8 +28,10 @@ URL::Shared* URL::make(std::string_view text, bool lazy) {
   return shared;
 }
 
+URL::Shared URL::empty(0, false);
+
 void URL::release(Shared* shared) noexcept {
-  if (shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (shared == &empty || shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   shared->~Shared();
   ::operator delete(shared);
 }
@@ -38,6 +40,15 @@ URL& URL::operator=(const URL& other) noexcept {
   other.shared_->holders.fetch_add(1, std::memory_order_relaxed);
   release(shared_);
   shared_ = other.shared_;
+  return *this;
+}
+
+URL& URL::operator=(URL&& other) noexcept {
+  if (this != &other) {
+    release(shared_);
+    shared_ = other.shared_;
+    other.shared_ = &empty;
+  }
   return *this;
 }
 

@@ -24,9 +24,12 @@ class URL {
   // waits until parts() is first asked for. REQUIRES: `text` is a non-empty URI reference.
   static URL fromComposedString(std::string_view text);
 
-  // No move operations: moving copies, so that a moved-from URL still holds its text.
   URL(const URL& other) noexcept : shared_(other.shared_) { shared_->holders.fetch_add(1, std::memory_order_relaxed); }
+  // A moved-from URL has empty text and no parts: moving hands the hold over without touching
+  // the count, which other threads may be changing.
+  URL(URL&& other) noexcept : shared_(other.shared_) { other.shared_ = &empty; }
   URL& operator=(const URL& other) noexcept;
+  URL& operator=(URL&& other) noexcept;
   ~URL() { release(shared_); }
 
   // There are no base URLs here, so both texts are the URL as it was written. Valid while
@@ -53,6 +56,8 @@ class URL {
     std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
   };
   static Shared* make(std::string_view text, bool lazy);
+  // What a moved-from URL holds; never freed, so its count is not kept.
+  static Shared empty;
   static void release(Shared* shared) noexcept;
 
   explicit URL(Shared* shared) : shared_(shared) {}

@@ -45,7 +45,7 @@ class Value {
   Value(const char* text) : v_(std::string(text)) {}
   Value(std::string_view text) : v_(std::string(text)) {}
   Value(std::string text) : v_(std::move(text)) {}
-  Value(const URL& url) : v_(url) {}  // a URL has no move: by value it would be copied twice
+  Value(URL url) : v_(std::move(url)) {}
   Value(Array array) : v_(std::move(array)) {}
   Value(Dictionary dictionary) : v_(std::move(dictionary)) {}
   Value(Object object) : v_(std::move(object)) {}

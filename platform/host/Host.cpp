@@ -111,7 +111,7 @@ Result<std::string*> requiredText(const std::string& step, nlohmann::json& argum
   return text;
 }
 
-// Never none: answered as made, since a URL has no move.
+// Never none.
 Result<std::optional<foundation::URL>> requiredURL(const std::string& step, const std::string& key,
                                                    const std::string& text) {
   auto url = foundation::URL::fromString(text);

@@ -78,6 +78,23 @@ TEST(URL, EqualWhenTheTextIsTheSame) {
   EXPECT_NE(URL::fromString("https://a.example/x"), URL::fromString("https://a.example/X"));
 }
 
+TEST(URL, MovingHandsTheTextOverAndLeavesTheSourceEmpty) {
+  auto source = URL::fromString("https://korvane.page.link/moved");
+  ASSERT_TRUE(source.has_value());
+  const URL kept = *source;
+  URL moved = std::move(*source);
+  EXPECT_EQ(source->absoluteString(), "");  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_EQ(source->parts().buffer(), "");
+  source.reset();
+  URL assigned = kept;
+  assigned = std::move(moved);
+  EXPECT_EQ(moved.absoluteString(), "");  // NOLINT(bugprone-use-after-move)
+  for (const URL* u : {&kept, static_cast<const URL*>(&assigned)}) {
+    EXPECT_EQ(u->absoluteString(), "https://korvane.page.link/moved");
+    EXPECT_EQ(u->parts().encoded_path(), "/moved");
+  }
+}
+
 TEST(URL, KeepsItsOwnTextAndPartsWhateverBecomesOfTheCallersText) {
   std::string given = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc";
   const std::string written = given;
