@@ -116,8 +116,8 @@ void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::s
 }  // namespace
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
-    const foundation::URL& link, std::string domainURIPrefix) {
-  auto components = std::make_shared<DynamicLinkComponents>(Key(), link, std::move(domainURIPrefix));
+    foundation::URL link, std::string domainURIPrefix) {
+  auto components = std::make_shared<DynamicLinkComponents>(Key(), std::move(link), std::move(domainURIPrefix));
   // Parsed where the components keep the text, so that the parts they keep point into it.
   const std::string& prefix = components->domainURIPrefix_;
   // A usable prefix has a scheme, so it is parsed as a URI: a relative reference is no use.
@@ -127,7 +127,7 @@ std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLink
                 !parts->has_fragment();
   // The prefix is the web content's text, checked or not: escaped, it stays on its line.
   foundation::verbose([&] {
-    return "dynamic links: components for " + std::string(link.absoluteString()) + " on " +
+    return "dynamic links: components for " + std::string(components->link_.absoluteString()) + " on " +
            foundation::escapedText(prefix) + (usable ? "" : ": refused, the prefix is no https URL with a host");
   });
   if (!usable) return nullptr;

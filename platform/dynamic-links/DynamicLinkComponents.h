@@ -122,12 +122,12 @@ class DynamicLinkComponents {
 
  public:
   // None unless the prefix is an absolute https URL with a host and no query or fragment.
-  static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(const foundation::URL& link,
+  static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(foundation::URL link,
                                                                                   std::string domainURIPrefix);
 
   // Public for make_shared; the key keeps it to componentsWithLinkDomainURIPrefix.
-  DynamicLinkComponents(Key, const foundation::URL& link, std::string domainURIPrefix)
-      : link_(link), domainURIPrefix_(std::move(domainURIPrefix)) {}
+  DynamicLinkComponents(Key, foundation::URL link, std::string domainURIPrefix)
+      : link_(std::move(link)), domainURIPrefix_(std::move(domainURIPrefix)) {}
   DynamicLinkComponents(const DynamicLinkComponents&) = delete;
   DynamicLinkComponents& operator=(const DynamicLinkComponents&) = delete;
 

@@ -31,7 +31,13 @@ URL::Shared* URL::make(std::string_view text, bool lazy) {
 URL::Shared URL::empty(0, false);
 
 void URL::release(Shared* shared) noexcept {
-  if (shared == &empty || shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (shared == &empty) return;
+  // A sole holder cannot be raced: only a holder can make another. So the last release needs
+  // no atomic write, the usual case for a URL that was made, used and dropped on one thread.
+  if (shared->holders.load(std::memory_order_acquire) != 1 &&
+      shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+    return;
+  }
   shared->~Shared();
   ::operator delete(shared);
 }

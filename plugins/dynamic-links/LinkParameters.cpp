@@ -249,7 +249,7 @@ Result<LongLink> readLinkRequest(const bridge::PluginCall& call, LinkTest linkTe
   const std::string* prefix = call.findString("domainUriPrefix");
   if (prefix == nullptr) return missingText(call, "domainUriPrefix");
   if (!link) return notAURL();
-  auto components = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(*link, *prefix);
+  auto components = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(std::move(*link), *prefix);
   if (!components) {
     return InputError{"domainUriPrefix",
                       "gives no link components: it must be an https URL with a host and no query or fragment"};
@@ -261,7 +261,7 @@ Result<LongLink> readLinkRequest(const bridge::PluginCall& call, LinkTest linkTe
   }
   auto longURL = components->url();
   if (!longURL) return InputError{"domainUriPrefix", "gives no long URL"};
-  return LongLink{std::move(components), *longURL};
+  return LongLink{std::move(components), std::move(*longURL)};
 }
 
 void rejectInvalidOption(bridge::PluginCall& call, const InputError& error) {
