@@ -3,9 +3,10 @@
 //
 // Two references beside it. CreateDynamicLinkReference is the floor: the same long URL text and
 // the same result, built directly from the values. CreateDynamicLinkFairReference is all the
-// work the plugin must do, written straight from the same options: read and check every option
-// the road reads, parse the URLs it parses, percent-encode the values into the long URL, write
-// the long-URL line to a sink and build the answer.
+// work the plugin must do, written straight from the same options, taken from calls made as the
+// road's are: read and check every option the road reads, parse the URLs it parses,
+// percent-encode the values into the long URL, write the long-URL line to a sink and build the
+// answer.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -333,6 +334,40 @@ class LongLinkReference {
   return answer;
 }
 
+// Fresh createDynamicLink calls on the same options, as the web content makes them: each is
+// answered once, so each iteration takes a new one. They are made, and let go, in batches
+// outside the timed part, since copying the web's options into a call, and freeing them, is
+// the caller's work. The road and its fair reference read their options from calls made
+// alike, so that both find their input in the same state of the heap and caches.
+class FreshCalls {
+ public:
+  explicit FreshCalls(const nlohmann::json& options) : options_(options) { calls_.reserve(batch); }
+  FreshCalls(const FreshCalls&) = delete;
+  FreshCalls& operator=(const FreshCalls&) = delete;
+
+  const std::shared_ptr<bridge::PluginCall>& next(benchmark::State& state) {
+    if (next_ == calls_.size()) {
+      state.PauseTiming();
+      calls_.clear();
+      for (size_t i = 0; i < batch; ++i) {
+        calls_.push_back(std::make_shared<bridge::PluginCall>("createDynamicLink", options_, discard_));
+      }
+      next_ = 0;
+      state.ResumeTiming();
+    }
+    return calls_[next_++];
+  }
+
+ private:
+  static constexpr size_t batch = 256;
+  const nlohmann::json& options_;
+  const bridge::PluginCall::Responder discard_ = [](const bridge::CallAnswer& answer) {
+    benchmark::DoNotOptimize(&answer);
+  };
+  std::vector<std::shared_ptr<bridge::PluginCall>> calls_;
+  size_t next_ = 0;
+};
+
 void CreateDynamicLink(benchmark::State& state) {
   bench::SilencedOutput silenced;
 
@@ -370,30 +405,12 @@ void CreateDynamicLink(benchmark::State& state) {
     return;
   }
 
-  const bridge::PluginCall::Responder discard = [](const bridge::CallAnswer& answer) {
-    benchmark::DoNotOptimize(&answer);
-  };
-  // The calls are made, and let go, outside the timed part: copying the web's options into a
-  // call, and freeing them, is the caller's work, not the plugin's.
-  constexpr size_t batch = 256;
-  std::vector<std::shared_ptr<bridge::PluginCall>> calls;
-  calls.reserve(batch);
-  size_t next = 0;
+  FreshCalls fresh(options);
   for (auto _ : state) {
-    if (next == calls.size()) {
-      state.PauseTiming();
-      calls.clear();
-      for (size_t i = 0; i < batch; ++i) {
-        calls.push_back(std::make_shared<bridge::PluginCall>("createDynamicLink", options, discard));
-      }
-      next = 0;
-      state.ResumeTiming();
-    }
-    const auto& call = calls[next++];
+    const auto& call = fresh.next(state);
     plugin->createDynamicLink(call);
     benchmark::DoNotOptimize(call->isAnswered());
   }
-  calls.clear();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(CreateDynamicLink)->Apply(bench::honourFixedIterations);
@@ -414,8 +431,9 @@ void CreateDynamicLinkFairReference(benchmark::State& state) {
   foundation::DiscardingSink dropped;
   foundation::OutputSink& sink = bench::opaque(dropped);
   std::string line;
+  FreshCalls fresh(options);
   for (auto _ : state) {
-    nlohmann::json answer = referenceCreateLink(reference, options, line, sink);
+    nlohmann::json answer = referenceCreateLink(reference, fresh.next(state)->options(), line, sink);
     benchmark::DoNotOptimize(answer);
   }
   state.SetItemsProcessed(state.iterations());
