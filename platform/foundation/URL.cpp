@@ -43,9 +43,11 @@ void URL::release(Shared* shared) noexcept {
 }
 
 URL& URL::operator=(const URL& other) noexcept {
-  other.shared_->holders.fetch_add(1, std::memory_order_relaxed);
-  release(shared_);
-  shared_ = other.shared_;
+  if (this != &other) {
+    other.shared_->holders.fetch_add(1, std::memory_order_relaxed);
+    release(shared_);
+    shared_ = other.shared_;
+  }
   return *this;
 }
 
