@@ -95,18 +95,18 @@ Result<void> allowOnly(const std::string& step, const nlohmann::json& argument,
   return {};
 }
 
-// The text is the line's own: a step may take it, as the line is thrown away after its step.
-// Null when the argument does not hold the key.
-Result<std::string*> optionalText(const std::string& step, nlohmann::json& argument, const char* key) {
+// The line's own text, valid until the line is thrown away after its step. Null when the
+// argument does not hold the key.
+Result<const std::string*> optionalText(const std::string& step, const nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
-  if (it == argument.end()) return static_cast<std::string*>(nullptr);
+  if (it == argument.end()) return static_cast<const std::string*>(nullptr);
   if (!it->is_string()) return lineError(step + ": " + quotedInput(key) + " must be text", key);
-  return &it->get_ref<std::string&>();
+  return &it->get_ref<const std::string&>();
 }
 
 // Never null.
-Result<std::string*> requiredText(const std::string& step, nlohmann::json& argument, const char* key) {
-  Result<std::string*> text = optionalText(step, argument, key);
+Result<const std::string*> requiredText(const std::string& step, const nlohmann::json& argument, const char* key) {
+  Result<const std::string*> text = optionalText(step, argument, key);
   if (text && *text == nullptr) return lineError(step + ": " + quotedInput(key) + " is missing", key);
   return text;
 }
