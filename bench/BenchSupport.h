@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/bridge/Bridge.h"
+#include "platform/foundation/DiscardingSink.h"
 #include "platform/foundation/Output.h"
 
 namespace bench {

@@ -30,6 +30,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/bridge/Bridge.h"
 #include "platform/bridge/PluginCall.h"
+#include "platform/foundation/DiscardingSink.h"
 #include "platform/foundation/Output.h"
 #include "plugins/dynamic-links/DynamicLinksPlugin.h"
 

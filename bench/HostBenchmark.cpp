@@ -21,6 +21,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/OpenedLinkReference.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiscardingSink.h"
 #include "platform/foundation/Output.h"
 #include "platform/host/Host.h"
 #include "platform/host/WebLog.h"

@@ -19,6 +19,7 @@
 #include "bench/OpenedLinkReference.h"
 #include "platform/bridge/Bridge.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiscardingSink.h"
 #include "platform/foundation/Output.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WorkQueue.h"

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiscardingSink.h"
 #include "platform/foundation/Output.h"
 #include "platform/foundation/VerboseLog.h"
 

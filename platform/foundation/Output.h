@@ -82,10 +82,4 @@ class ScopedOutputRedirect {
   OutputSink* previous_;
 };
 
-// A sink that drops everything, for benchmarks.
-class DiscardingSink final : public OutputSink {
- public:
-  void write(std::string_view) override {}
-};
-
 }  // namespace foundation
