@@ -4,6 +4,7 @@
 
 #include "platform/foundation/JSONDepth.h"
 #include "platform/foundation/Output.h"
+#include "platform/foundation/TextEscaping.h"
 #include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
@@ -49,12 +50,14 @@ void Bridge::call(const std::string& pluginName, const std::string& methodName, 
   bool tooDeep = foundation::nestedDeeperThan(options);
   auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder));
   if (tooDeep) {
-    call->reject(pluginName + "." + methodName + "(): the options are nested deeper than " +
-                 std::to_string(foundation::maximumJSONDepth));
+    call->reject(foundation::cutForEcho(pluginName) + "." + foundation::cutForEcho(methodName) +
+                 "(): the options are nested deeper than " + std::to_string(foundation::maximumJSONDepth));
     return;
   }
   if (!plugin) {
-    call->reject(pluginName + "." + methodName + "() is not implemented");
+    // The names are the web content's: each is cut as echoed input is.
+    call->reject(foundation::cutForEcho(pluginName) + "." + foundation::cutForEcho(methodName) +
+                 "() is not implemented");
     return;
   }
   foundation::verbose([&] { return "bridge: call " + pluginName + "." + methodName + "()"; });

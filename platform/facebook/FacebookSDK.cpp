@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/TextEscaping.h"
 #include "platform/foundation/VerboseLog.h"
 
 namespace facebook {
@@ -36,7 +37,7 @@ class EmbeddedApplicationDelegate final : public ApplicationDelegate {
                    boost::urls::grammar::ci_is_equal(scheme.substr(2), foundation::Bundle::main().facebookAppID());
     foundation::verbose([&] {
       return "facebook: open-URL hook " + std::string(url.absoluteString()) + " source " +
-             sourceApplication.value_or("none") + " annotation " +
+             (sourceApplication ? foundation::escapedText(*sourceApplication) : std::string("none")) + " annotation " +
              (annotation ? annotation->debugDescription() : std::string("none")) +
              (claimed ? ": claimed" : ": declined");
     });

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/JSONDepth.h"
-#include "platform/foundation/Output.h"
+#include "platform/foundation/TextEscaping.h"
 
 #ifndef KORVANE_FACEBOOK_APP_ID
 #error "KORVANE_FACEBOOK_APP_ID must be defined by the build"

@@ -90,51 +90,6 @@ void print(std::string_view message) { emit(Stream::standardOutput, {message}); 
 void print(std::initializer_list<std::string_view> pieces) { emit(Stream::standardOutput, pieces); }
 void printDiagnostic(std::string_view message) { emit(Stream::standardError, {message}); }
 
-std::string quotedInput(std::string_view text) {
-  bool cut = text.size() > maximumEchoLength;
-  if (cut) {
-    size_t end = maximumEchoLength;
-    // A byte 10xxxxxx continues a UTF-8 sequence: the cut goes before the sequence's first byte.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) --end;
-    text = text.substr(0, end);
-  }
-  std::string out;
-  out.reserve(text.size() + 5);
-  out.push_back('"');
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      default:
-        if (u < 0x20U) {
-          static constexpr char hex[] = "0123456789abcdef";
-          out.append("\\u00");
-          out.push_back(hex[u >> 4U]);
-          out.push_back(hex[u & 0xFU]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  if (cut) out.append("...");
-  out.push_back('"');
-  return out;
-}
-
 ScopedOutputRedirect::ScopedOutputRedirect(Stream stream, OutputSink& sink)
     : stream_(stream), previous_(slot(stream).exchange(&sink, std::memory_order_acq_rel)) {}
 

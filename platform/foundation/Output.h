@@ -64,12 +64,6 @@ void printDiagnostic(std::string_view message);
 // failed write (a sink never fails).
 int writeLine(Stream stream, std::string_view line);
 
-// Input text echoed in a message: in double quotes, with quotes, backslashes and control
-// characters escaped as JSON does so that the message stays one line. Longer text is cut to
-// its first `maximumEchoLength` bytes (fewer, to end on a whole UTF-8 sequence) and "...".
-inline constexpr std::size_t maximumEchoLength = 200;
-std::string quotedInput(std::string_view text);
-
 class ScopedOutputRedirect {
  public:
   ScopedOutputRedirect(Stream stream, OutputSink& sink);

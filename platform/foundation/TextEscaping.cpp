@@ -77,26 +77,36 @@ void appendControl(std::string& out, char32_t codePoint) {
   out.push_back('}');
 }
 
+// Quotes and backslashes are escaped alike in both forms.
+void appendPrintable(std::string& out, char32_t codePoint, std::string_view bytes) {
+  if (codePoint == '\\' || codePoint == '"') out.push_back('\\');
+  out.append(bytes);
+}
+
+// The text's first `maximumEchoLength` bytes, or fewer so as not to end inside a UTF-8 sequence;
+// all of it when it is no longer.
+std::string_view echoedPart(std::string_view text) {
+  if (text.size() <= maximumEchoLength) return text;
+  size_t end = maximumEchoLength;
+  // A byte 10xxxxxx continues a UTF-8 sequence: the cut goes before the sequence's first byte.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 void appendEscapedText(std::string& out, std::string_view text) {
   while (!text.empty()) {
-    const char c = text.front();
-    if (c >= 0x20 && c < 0x7F) {
-      if (c == '\\' || c == '"') out.push_back('\\');
-      out.push_back(c);
-      text.remove_prefix(1);
-      continue;
-    }
-    Sequence sequence = firstSequence(text);
-    if (!sequence.wellFormed) {
+    const Sequence next = firstSequence(text);
+    const std::string_view bytes = text.substr(0, next.length);
+    text.remove_prefix(next.length);
+    if (!next.wellFormed) {
       out.append(kReplacementCharacter);
-    } else if (isControl(sequence.codePoint)) {
-      appendControl(out, sequence.codePoint);
+    } else if (isControl(next.codePoint)) {
+      appendControl(out, next.codePoint);
     } else {
-      out.append(text.substr(0, sequence.length));
+      appendPrintable(out, next.codePoint, bytes);
     }
-    text.remove_prefix(sequence.length);
   }
 }
 
@@ -104,6 +114,44 @@ std::string escapedText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   appendEscapedText(out, text);
+  return out;
+}
+
+std::string cutForEcho(std::string_view text) {
+  std::string_view kept = echoedPart(text);
+  std::string out(kept);
+  if (kept.size() < text.size()) out += "...";
+  return out;
+}
+
+std::string quotedInput(std::string_view text) {
+  std::string_view kept = echoedPart(text);
+  std::string out;
+  out.reserve(kept.size() + 5);
+  out.push_back('"');
+  while (!kept.empty()) {
+    const Sequence next = firstSequence(kept);
+    const std::string_view bytes = kept.substr(0, next.length);
+    kept.remove_prefix(next.length);
+    if (!next.wellFormed) {
+      out.append(kReplacementCharacter);
+    } else if (next.codePoint == '\n') {
+      out += "\\n";
+    } else if (next.codePoint == '\r') {
+      out += "\\r";
+    } else if (next.codePoint == '\t') {
+      out += "\\t";
+    } else if (next.codePoint < 0x20) {
+      static constexpr std::string_view hex = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(hex[next.codePoint >> 4]);
+      out.push_back(hex[next.codePoint & 0xF]);
+    } else {
+      appendPrintable(out, next.codePoint, bytes);
+    }
+  }
+  if (text.size() > maximumEchoLength) out += "...";
+  out.push_back('"');
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/foundation/TextEscaping.h"
+
 namespace foundation {
 
 namespace {
@@ -12,7 +14,9 @@ struct Describe {
   void operator()(bool b) const { out << (b ? "true" : "false"); }
   void operator()(std::int64_t i) const { out << i; }
   void operator()(double d) const { out << d; }
-  void operator()(const std::string& s) const { out << '"' << s << '"'; }
+  // Texts and keys are outside input (launch options, a source application): escaped, so that
+  // no description can start a line of its own.
+  void operator()(const std::string& s) const { out << '"' << escapedText(s) << '"'; }
   void operator()(const URL& u) const { out << "URL(" << u.absoluteString() << ')'; }
   void operator()(const Array& a) const {
     out << '[';
@@ -27,7 +31,7 @@ struct Describe {
     out << '{';
     const char* separator = "";
     for (const auto& [key, v] : d) {
-      out << separator << '"' << key << "\": " << v.debugDescription();
+      out << separator << '"' << escapedText(key) << "\": " << v.debugDescription();
       separator = ", ";
     }
     out << '}';

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/foundation/JSONDepth.h"
+#include "platform/foundation/TextEscaping.h"
 
 namespace host {
 
@@ -41,7 +42,7 @@ foundation::Result<CommandLine> parseCommandLine(int argc, const char* const arg
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else {
-      return foundation::InputError{"", "unknown argument \"" + std::string(arg) + "\""};
+      return foundation::InputError{"", "unknown argument " + foundation::quotedInput(arg)};
     }
   }
   return options;

@@ -9,6 +9,7 @@
 #include "platform/foundation/JSONDepth.h"
 #include "platform/foundation/JSONValue.h"
 #include "platform/foundation/Output.h"
+#include "platform/foundation/TextEscaping.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/host/LineReader.h"
 #include "platform/tracking/ATTrackingManager.h"

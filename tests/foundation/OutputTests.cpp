@@ -172,30 +172,4 @@ TEST(OutputFile, AFailedWriteIsAnsweredAndTheFileGivenUp) {
   ::close(full);
 }
 
-TEST(Output, EchoedInputIsQuotedEscapedAndCut) {
-  struct Case {
-    std::string text;
-    std::string echoed;
-  };
-  const std::string ascii200(200, 'a');
-  std::string accented;  // 'é' is two bytes: byte 200 starts one, byte 201 continues it
-  for (int i = 0; i < 110; ++i) accented += "\xc3\xa9";
-  const std::vector<Case> cases = {
-      {"", "\"\""},
-      {"jump", "\"jump\""},
-      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
-      {"a\nb\rc\td\x01\x1f", R"("a\nb\rc\td\u0001\u001f")"},
-      {"korvane \xc3\xa9t\xc3\xa9", "\"korvane \xc3\xa9t\xc3\xa9\""},
-      {ascii200, "\"" + ascii200 + "\""},
-      {ascii200 + "b", "\"" + ascii200 + "...\""},
-      {accented, "\"" + accented.substr(0, 200) + "...\""},
-      {"x" + accented, "\"x" + accented.substr(0, 198) + "...\""},
-      {std::string(1 << 20, 'z'), "\"" + std::string(200, 'z') + "...\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 40));
-    EXPECT_EQ(foundation::quotedInput(c.text), c.echoed);
-  }
-}
-
 }  // namespace

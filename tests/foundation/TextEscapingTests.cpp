@@ -8,7 +8,9 @@
 namespace {
 
 using foundation::appendEscapedText;
+using foundation::cutForEcho;
 using foundation::escapedText;
+using foundation::quotedInput;
 
 // U+FFFD as UTF-8.
 const std::string R = "\xEF\xBF\xBD";
@@ -106,6 +108,44 @@ TEST(TextEscaping, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "Optional(\"";
   appendEscapedText(out, "\xFF\"");
   EXPECT_EQ(out, "Optional(\"" + R + "\\\"");
+}
+
+TEST(TextEscaping, EchoedInputIsQuotedEscapedAndCut) {
+  struct Echo {
+    std::string text;
+    std::string echoed;
+  };
+  const std::string ascii200(200, 'a');
+  std::string accented;  // 'é' is two bytes: byte 200 starts one, byte 201 continues it
+  for (int i = 0; i < 110; ++i) accented += "\xc3\xa9";
+  const std::vector<Echo> cases = {
+      {"", "\"\""},
+      {"jump", "\"jump\""},
+      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
+      {"a\nb\rc\td\x01\x1f", R"("a\nb\rc\td\u0001\u001f")"},
+      {"korvane \xc3\xa9t\xc3\xa9", "\"korvane \xc3\xa9t\xc3\xa9\""},
+      {ascii200, "\"" + ascii200 + "\""},
+      {ascii200 + "b", "\"" + ascii200 + "...\""},
+      {accented, "\"" + accented.substr(0, 200) + "...\""},
+      {"x" + accented, "\"x" + accented.substr(0, 198) + "...\""},
+      {std::string(1 << 20, 'z'), "\"" + std::string(200, 'z') + "...\""},
+      // Ill-formed UTF-8 is replaced, as in the platform's form, never passed through.
+      {"a\xff\xc3(b", "\"a\xef\xbf\xbd\xef\xbf\xbd(b\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const Echo& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(quotedInput(c.text), c.echoed);
+  }
+}
+
+TEST(TextEscaping, CutForEchoKeepsTwoHundredBytesOnAWholeSequence) {
+  std::string accented;
+  for (int i = 0; i < 110; ++i) accented += "\xc3\xa9";
+  EXPECT_EQ(cutForEcho("jump"), "jump");
+  EXPECT_EQ(cutForEcho(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(cutForEcho(std::string(201, 'a')), std::string(200, 'a') + "...");
+  EXPECT_EQ(cutForEcho("x" + accented), "x" + accented.substr(0, 198) + "...");
 }
 
 }  // namespace

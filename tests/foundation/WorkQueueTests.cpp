@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +17,20 @@ namespace {
 
 using foundation::WorkQueue;
 using support::Trace;
+
+// Runs `work` on a thread of its own and answers whether it returned within `limit`. A wait
+// that never ends then fails its test with a message instead of hanging until ctest's timeout;
+// what the work holds is left to the stuck thread.
+bool returnsWithin(std::chrono::seconds limit, std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> returned = done->get_future();
+  std::thread([done, work = std::move(work)]() mutable {
+    work();
+    work = nullptr;  // what it held goes before the caller goes on
+    done->set_value();
+  }).detach();
+  return returned.wait_for(limit) == std::future_status::ready;
+}
 
 TEST(WorkQueue, RunsWorkInOrderOnAThreadThatIsNotTheCallers) {
   Trace trace;
@@ -34,7 +51,12 @@ TEST(WorkQueue, RunsWorkInOrderOnAThreadThatIsNotTheCallers) {
 TEST(WorkQueue, WaitUntilIdleWaitsForWorkQueuedByWork) {
   Trace trace;
   WorkQueue queue;
-  queue.async([&] {
+  // The first work queues "third" only once "fourth" is queued, so the order below follows from
+  // the queue's order alone, whenever the worker gets to run.
+  std::promise<void> fourthQueued;
+  std::shared_future<void> fourthIsQueued = fourthQueued.get_future().share();
+  queue.async([&, fourthIsQueued] {
+    fourthIsQueued.wait();
     trace.add("first");
     queue.async([&] {
       trace.add("third");
@@ -43,17 +65,21 @@ TEST(WorkQueue, WaitUntilIdleWaitsForWorkQueuedByWork) {
     trace.add("second");
   });
   queue.async([&] { trace.add("fourth"); });
+  fourthQueued.set_value();
   queue.waitUntilIdle();
 
   EXPECT_EQ(trace.entries(), (std::vector<std::string>{"first", "second", "fourth", "third", "fifth"}));
 }
 
 TEST(WorkQueue, WaitUntilIdleOnAnIdleQueueReturns) {
-  WorkQueue queue;
-  queue.waitUntilIdle();
-  queue.async([] {});
-  queue.waitUntilIdle();
-  queue.waitUntilIdle();
+  // Left to the waiting thread should a wait never end.
+  auto queue = std::make_shared<WorkQueue>();
+  EXPECT_TRUE(returnsWithin(std::chrono::seconds(60), [queue] {
+    queue->waitUntilIdle();
+    queue->async([] {});
+    queue->waitUntilIdle();
+    queue->waitUntilIdle();
+  })) << "waitUntilIdle() did not return on a queue with nothing left to run";
 }
 
 TEST(WorkQueue, WorkIsReleasedBeforeWaitUntilIdleReturns) {

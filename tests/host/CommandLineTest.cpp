@@ -33,6 +33,7 @@ TEST(CommandLine, EveryOptionIsTaken) {
 }
 
 TEST(CommandLine, BadArgumentsAreNamed) {
+  const std::string longArgument(300, 'x');
   struct Case {
     std::vector<const char*> args;
     std::string option;
@@ -43,6 +44,9 @@ TEST(CommandLine, BadArgumentsAreNamed) {
       {{"--info", "a", "--info", "b"}, "--info", "--info is given twice"},
       {{"--colour"}, "", "unknown argument \"--colour\""},
       {{"scenario.jsonl"}, "", "unknown argument \"scenario.jsonl\""},
+      // Echoed as scenario messages echo input: escaped, so that it stays on the line, and cut.
+      {{"--bogus\nscenario:1: fake"}, "", "unknown argument \"--bogus\\nscenario:1: fake\""},
+      {{longArgument.c_str()}, "", "unknown argument \"" + std::string(200, 'x') + "...\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

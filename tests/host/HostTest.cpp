@@ -258,4 +258,17 @@ TEST_F(HostTest, CallsToUnknownPluginsAreRejectedWithTheLineNumberAsDefaultId) {
             "{\"reject\":{\"id\":99,\"message\":\"Camera.takePhoto() is not implemented\"}}\n");
 }
 
+TEST_F(HostTest, TheRejectionOfAnUnknownMethodCutsEachNameTheWebContentGave) {
+  const std::string plugin(300, 'P');
+  const std::string method(250, 'm');
+  EXPECT_EQ(play(R"({"call": {"plugin": ")" + plugin + R"(", "method": ")" + method +
+                 R"(", "id": 1}})"
+                 "\n"),
+            0);
+  EXPECT_EQ(webLogLines.text(), R"({"reject":{"id":1,"message":")" + std::string(200, 'P') + "...." +
+                                    std::string(200, 'm') +
+                                    R"(...() is not implemented"}})"
+                                    "\n");
+}
+
 }  // namespace
