@@ -26,7 +26,7 @@ void Bridge::loadPlugins() {
 }
 
 void Bridge::call(const std::string& pluginName, const std::string& methodName, nlohmann::json options,
-                  PluginCall::Responder responder) {
+                  PluginCall::Responder responder, PluginCall::LetGoHandler letGo) {
   std::shared_ptr<Plugin> plugin;
   PluginSelector selector;
   bool answersWeb = true;
@@ -44,11 +44,14 @@ void Bridge::call(const std::string& pluginName, const std::string& methodName, 
       }
     }
   }
-  if (!answersWeb) responder = nullptr;
+  if (!answersWeb) {
+    responder = nullptr;
+    letGo = nullptr;
+  }
   // Measured before a plugin, or anything else, can copy or write out the options: both
   // recurse once per level.
   bool tooDeep = foundation::nestedDeeperThan(options);
-  auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder));
+  auto call = std::make_shared<PluginCall>(methodName, std::move(options), std::move(responder), std::move(letGo));
   if (tooDeep) {
     call->reject(foundation::cutForEcho(pluginName) + "." + foundation::cutForEcho(methodName) +
                  "(): the options are nested deeper than " + std::to_string(foundation::maximumJSONDepth));

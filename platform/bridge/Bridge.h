@@ -36,9 +36,10 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // Serves a web call. A plugin that does not exist, or a method that its table lacks,
   // rejects the call with "<Plugin>.<method>() is not implemented". The outcome of a method
   // whose return kind is "none" does not reach the web content. Options that nest deeper than
-  // foundation::maximumJSONDepth never reach a plugin: the call is rejected.
+  // foundation::maximumJSONDepth never reach a plugin: the call is rejected. `letGo` runs should
+  // the plugin let the call go without an answer that the web content waits for.
   void call(const std::string& pluginName, const std::string& methodName, nlohmann::json options,
-            PluginCall::Responder responder);
+            PluginCall::Responder responder, PluginCall::LetGoHandler letGo = nullptr);
 
   // The web content listens for an event of a plugin. False when the plugin does not exist.
   bool addListener(const std::string& pluginName, const std::string& eventName);

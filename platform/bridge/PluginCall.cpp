@@ -7,13 +7,18 @@
 
 namespace bridge {
 
-PluginCall::PluginCall(std::string methodName, nlohmann::json options, Responder responder)
-    : methodName_(std::move(methodName)), options_(std::move(options)), responder_(std::move(responder)) {
+PluginCall::PluginCall(std::string methodName, nlohmann::json options, Responder responder, LetGoHandler letGo)
+    : methodName_(std::move(methodName)),
+      options_(std::move(options)),
+      responder_(std::move(responder)),
+      letGo_(std::move(letGo)) {
   if (!options_.is_object()) options_ = nlohmann::json::object();
 }
 
 PluginCall::~PluginCall() {
-  if (!isAnswered()) foundation::verbose([&] { return "bridge: call of " + methodName_ + "() went away unanswered"; });
+  if (isAnswered()) return;
+  foundation::verbose([&] { return "bridge: call of " + methodName_ + "() went away unanswered"; });
+  if (letGo_) letGo_();
 }
 
 std::optional<std::string> PluginCall::getString(std::string_view key) const {

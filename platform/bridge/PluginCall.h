@@ -2,7 +2,9 @@
 //
 // A call is answered exactly once, by resolve() or reject(), from any thread. A second
 // answer is a programming error: a debug build stops on it; a release build reports it on
-// standard error and drops it. Whoever will answer holds the call (shared_ptr).
+// standard error and drops it. Whoever will answer holds the call (shared_ptr). A call let go
+// without an answer tells whoever made it, through its let-go handler, on the thread that let
+// it go: the web side would otherwise wait forever.
 #pragma once
 
 #include <atomic>
@@ -30,8 +32,10 @@ using CallAnswer = std::variant<nlohmann::json, CallRejection>;
 class PluginCall {
  public:
   using Responder = std::function<void(const CallAnswer&)>;
+  using LetGoHandler = std::function<void()>;
 
-  PluginCall(std::string methodName, nlohmann::json options, Responder responder);
+  // `letGo` runs once when the call is destroyed unanswered; none: nobody waits for the answer.
+  PluginCall(std::string methodName, nlohmann::json options, Responder responder, LetGoHandler letGo = nullptr);
   PluginCall(const PluginCall&) = delete;
   PluginCall& operator=(const PluginCall&) = delete;
   ~PluginCall();
@@ -59,6 +63,7 @@ class PluginCall {
   std::string methodName_;
   nlohmann::json options_;
   Responder responder_;
+  LetGoHandler letGo_;
   std::atomic<bool> answered_{false};
 };
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/Output.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace foundation {
 
@@ -47,14 +50,24 @@ std::atomic<OutputSink*>& slot(Stream stream) {
   return slots[stream == Stream::standardOutput ? 0 : 1];
 }
 
+std::atomic<bool> anyWriteFailed{false};
+std::atomic<bool> standardOutputReported{false};
+
 void emit(Stream stream, std::initializer_list<std::string_view> pieces) {
-  // Each thread reuses its own buffer, so a line costs no allocation once the buffer has grown.
-  // Sinks take the line during write() only.
-  thread_local std::string line;
-  line.clear();
+  std::string line;
   for (std::string_view piece : pieces) line.append(piece);
   line.push_back('\n');
   writeLine(stream, line);
+}
+
+// Waits until `fd` can take more: a descriptor left non-blocking (by a supervisor or a shell) with
+// a slow reader answers EAGAIN instead of waiting itself. Answers 0, or the errno of poll(2).
+int waitUntilWritable(int fd) {
+  pollfd entry{fd, POLLOUT, 0};
+  while (::poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;  // ready, or in error: the next write tells which
 }
 
 }  // namespace
@@ -68,12 +81,14 @@ int OutputFile::write(std::string_view line) {
   if (error_ != 0) return error_;
   while (!line.empty()) {
     ssize_t written = ::write(fd_, line.data(), line.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return error_;
+    if (written >= 0) {
+      line.remove_prefix(static_cast<size_t>(written));
+      continue;
     }
-    line.remove_prefix(static_cast<size_t>(written));
+    if (errno == EINTR) continue;
+    error_ = errno;
+    if (error_ == EAGAIN || error_ == EWOULDBLOCK) error_ = waitUntilWritable(fd_);
+    if (error_ != 0) return error_;
   }
   return 0;
 }
@@ -83,8 +98,18 @@ int writeLine(Stream stream, std::string_view line) {
     sink->write(line);
     return 0;
   }
-  return standardFile(stream).write(line);
+  int error = standardFile(stream).write(line);
+  // A reader of standard output that went away is nobody's failure; any other failed write fails
+  // the run. Standard output's is reported once, on standard error; standard error's cannot be.
+  if (error == 0 || (stream == Stream::standardOutput && error == EPIPE)) return error;
+  anyWriteFailed.store(true);
+  if (stream == Stream::standardOutput && !standardOutputReported.exchange(true)) {
+    writeLine(Stream::standardError, "korvane-app: standard output: " + std::generic_category().message(error) + "\n");
+  }
+  return error;
 }
+
+bool outputFailed() { return anyWriteFailed.load(); }
 
 void print(std::string_view message) { emit(Stream::standardOutput, {message}); }
 void print(std::initializer_list<std::string_view> pieces) { emit(Stream::standardOutput, pieces); }

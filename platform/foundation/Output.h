@@ -8,7 +8,8 @@
 // outlive the redirection, and no thread may still print when it ends.
 //
 // Standard output whose reader has gone away (a closed pipe) is nobody's failure: its lines
-// are dropped. The process must ignore SIGPIPE for that, as the host does.
+// are dropped. The process must ignore SIGPIPE for that, as the host does. A descriptor left
+// non-blocking is waited on until it can take the line: nothing is dropped for a slow reader.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,8 @@ class OutputSink {
 enum class Stream { standardOutput, standardError };
 
 // A descriptor that whole lines go to: each line is one write(2) under the file's lock, and a
-// write cut short is finished under the same lock, so lines from different threads never cut
-// into each other. After a write fails the file is given up: later lines are dropped and
+// write cut short, or one that would block, is finished under the same lock, so lines from
+// different threads never cut into each other. After a write fails the file is given up: later lines are dropped and
 // answer the same error. The descriptor stays the caller's, open while the OutputFile lives.
 //
 // Threads: any.
@@ -61,8 +62,13 @@ void printDiagnostic(std::string_view message);
 
 // Writes `line`, which ends with its newline, where print() or printDiagnostic() would: to the
 // sink redirecting `stream`, or to the stream's own OutputFile. Answers 0, or the errno of the
-// failed write (a sink never fails).
+// failed write (a sink never fails). The first failure on standard output other than EPIPE is
+// reported on standard error as "korvane-app: standard output: REASON".
 int writeLine(Stream stream, std::string_view line);
+
+// True once a line for standard output (other than to a reader that went away) or for standard
+// error could not be written: the run has lost output and must not end as a success.
+bool outputFailed();
 
 class ScopedOutputRedirect {
  public:

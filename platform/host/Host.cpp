@@ -205,7 +205,7 @@ void Host::finish() {
   if (!terminated_) terminate();
 }
 
-int Host::status() const { return allRan_ && !webLog_->failed() ? 0 : 1; }
+int Host::status() const { return allRan_ && !webLog_->failed() && !webLog_->anyCallLetGo() ? 0 : 1; }
 
 Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber) {
   std::optional<Step> kind = stepNamed(name);
@@ -305,8 +305,10 @@ Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::
       }
       launchFirst();
       // The line is done with once the call is made: its options move to the call.
-      bridge_->call(**plugin, **method, options != argument.end() ? std::move(*options) : nlohmann::json::object(),
-                    [webLog = webLog_, id](const bridge::CallAnswer& answer) { webLog->receiveAnswer(id, answer); });
+      bridge_->call(
+          **plugin, **method, options != argument.end() ? std::move(*options) : nlohmann::json::object(),
+          [webLog = webLog_, id](const bridge::CallAnswer& answer) { webLog->receiveAnswer(id, answer); },
+          [webLog = webLog_, id, call = **plugin + "." + **method + "()"] { webLog->callLetGo(id, call); });
       return {};
     }
     case Step::settle:

@@ -37,7 +37,7 @@ class Host {
   bool playLine(std::string_view line, std::int64_t lineNumber);
   // The end of the scenario: terminate, unless a step did.
   void finish();
-  // 0 while every line ran and the web log took every line; 1 otherwise.
+  // 0 while every line ran, the web log took every line and every call was answered; 1 otherwise.
   int status() const;
 
  private:

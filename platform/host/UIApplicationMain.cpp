@@ -187,8 +187,8 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     host.finish();
     status = host.status();
   }
-  // Answers that came after the end still had to be written.
-  if (webLog->failed() && status == 0) status = 1;
+  // Answers that came after the end still had to be written, and every line on either stream.
+  if ((webLog->failed() || webLog->anyCallLetGo() || foundation::outputFailed()) && status == 0) status = 1;
   if (lines.error() != 0) status = 2;
   // The app never returns to main: the process ends here, the platform's worker idle.
   std::exit(status);  // NOLINT(concurrency-mt-unsafe)

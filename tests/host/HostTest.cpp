@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge/Plugin.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WorkQueue.h"
 #include "tests/support/CapturedOutput.h"
@@ -53,6 +54,23 @@ class RecordingDelegate final : public uikit::UIApplicationDelegate {
  private:
   support::Trace& trace_;
 };
+
+// A plugin whose methods let their calls go without answering them.
+class DroppingPlugin final : public bridge::Plugin, public bridge::BridgedPlugin {
+ public:
+  using bridge::Plugin::Plugin;
+  std::string identifier() const override { return "DroppingPlugin"; }
+  std::string jsName() const override { return "DroppingPlugin"; }
+  std::vector<bridge::PluginMethod> pluginMethods() const override;
+  void drop(const std::shared_ptr<bridge::PluginCall>&) {}
+};
+
+const bridge::PluginClass<DroppingPlugin> droppingPlugin{
+    "DroppingPlugin",
+    {{"drop", &DroppingPlugin::drop, bridge::PluginReturnType::promise},
+     {"forget", &DroppingPlugin::drop, bridge::PluginReturnType::none}}};
+
+std::vector<bridge::PluginMethod> DroppingPlugin::pluginMethods() const { return droppingPlugin.methods(); }
 
 class HostTest : public ::testing::Test {
  protected:
@@ -269,6 +287,36 @@ TEST_F(HostTest, TheRejectionOfAnUnknownMethodCutsEachNameTheWebContentGave) {
                                     std::string(200, 'm') +
                                     R"(...() is not implemented"}})"
                                     "\n");
+}
+
+// The web content waits on a call of a promise method until it is answered: one let go is
+// reported, whichever thread lets it go, and the run fails. A method that answers nobody has
+// nobody waiting.
+TEST_F(HostTest, ACallLetGoWithoutAnAnswerIsReported) {
+  struct Case {
+    const char* method;
+    std::vector<std::string> reports;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"drop", {"korvane-app: DroppingPlugin.drop() (id 7) was let go without an answer"}, 1},
+      {"forget", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    support::CapturedOutput reports{nullptr, foundation::Stream::standardError};
+    auto ownLog = std::make_shared<host::WebLog>(foundation::Stream::standardOutput, "standard output");
+    host::Host host(std::make_shared<uikit::UIApplication>(), std::make_shared<RecordingDelegate>(trace), ownLog);
+    const std::string scenario =
+        R"({"call": {"plugin": "DroppingPlugin", "method": ")" + std::string(c.method) + R"(", "id": 7}})";
+    EXPECT_EQ(host.play(scenario), c.status);
+    std::vector<std::string> letGo;
+    for (const std::string& line : reports.lines()) {
+      if (line.starts_with("korvane-app: ")) letGo.push_back(line);
+    }
+    EXPECT_EQ(letGo, c.reports);
+  }
+  EXPECT_EQ(webLogLines.text(), "");
 }
 
 }  // namespace

@@ -250,6 +250,61 @@ TEST(KorvaneApp, AWebLogThatCannotBeWrittenIsReportedOnceAndExitsOne) {
   std::filesystem::remove(scenario);
 }
 
+// A stream that cannot be written loses lines: the run says so and does not end as a success,
+// and the scenario still plays to its end.
+TEST(KorvaneApp, AStreamThatCannotBeWrittenFailsTheRun) {
+  const std::string scenario = support::writeTemporaryFile("full.jsonl", openedLinks(3) + "{\"becomeActive\": {}}\n");
+  {
+    SCOPED_TRACE("standard output");
+    support::ProcessOptions options;
+    options.standardOutputPath = "/dev/full";
+    auto result = support::runProcess({app, "--scenario", scenario}, options);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string report = "korvane-app: standard output: No space left on device\n";
+    auto first = result.standardError.find(report);
+    ASSERT_NE(first, std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find(report, first + 1), std::string::npos) << result.standardError;
+    // The web log on standard error is whole.
+    EXPECT_NE(result.standardError.find(deepLinkEvents(3)), std::string::npos) << result.standardError;
+  }
+  {
+    SCOPED_TRACE("standard error");
+    support::ProcessOptions options;
+    options.standardErrorPath = "/dev/full";
+    auto result = support::runProcess({app, "--scenario", scenario}, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput,
+              "Facebook: check if autolog enabled: true\n"
+              "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/0\n"
+              "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/1\n"
+              "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/2\n"
+              "Asking for ATT permissions (default)\n");
+  }
+  std::filesystem::remove(scenario);
+}
+
+// Pipes left non-blocking, with a reader that comes late and far more than a pipe holds: the
+// app waits for the reader instead of dropping lines, on both streams.
+TEST(KorvaneApp, NonBlockingPipesWithALateReaderGetEveryLine) {
+  constexpr int links = 20000;
+  const std::string scenario = support::writeTemporaryFile("non-blocking.jsonl", openedLinks(links));
+  support::ProcessOptions options;
+  options.nonBlockingPipes = true;
+  options.lateReaderMilliseconds = 500;
+  auto result = support::runProcess({app, "--scenario", scenario}, options);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError.substr(0, 2000);
+  std::string expected = "Facebook: check if autolog enabled: true\n";
+  for (int i = 0; i < links; ++i)
+    expected += "DynamicLinksPlugin.handleLink() - url: https://korvane.app/p/" + std::to_string(i) + "\n";
+  EXPECT_TRUE(result.standardOutput == expected)
+      << "standard output has " << result.standardOutput.size() << " bytes of " << expected.size();
+  const std::string diagnostics =
+      "dynamic links diagnostics: custom URL scheme \"com.korvane.app\"; associated domains: korvane.page.link\n";
+  EXPECT_TRUE(result.standardError == diagnostics + deepLinkEvents(links))
+      << "standard error has " << result.standardError.size() << " bytes";
+  std::filesystem::remove(scenario);
+}
+
 // Standard input is a stream socket whose peer went away with data of ours unread: the read
 // after what the peer sent fails.
 TEST(KorvaneApp, AReadErrorAfterLinesHaveRunExitsTwo) {
