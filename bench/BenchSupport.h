@@ -1,6 +1,6 @@
-// What the benchmarks share: a web content and streams that drop what they receive, sinks and
-// streams that keep it for the checks made before a benchmark's timed loop, the text stream a
-// scenario is read from, the dynamic link that the road and host benchmarks open, and the fixed
+// What the benchmarks share: a web content and sinks that drop what they receive, a sink that
+// keeps it for the checks made before a benchmark's timed loop, standard output and standard
+// error silenced, the dynamic link that the road and host benchmarks open, and the fixed
 // iteration count that bench/instructions asks for.
 #pragma once
 
@@ -9,10 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <istream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -80,7 +78,6 @@ class CapturingSink final : public foundation::OutputSink {
   std::string text_;
 };
 
-// A stream buffer that accepts everything and keeps nothing.
 // Drops what it is given but counts the web log's event lines, so that a benchmark can check
 // that its road wrote one line per event. Other lines on the same stream are not counted.
 class EventLineCountingSink final : public foundation::OutputSink {
@@ -92,22 +89,6 @@ class EventLineCountingSink final : public foundation::OutputSink {
 
  private:
   std::atomic<std::size_t> lines_{0};
-};
-
-// Reads `text` in place, without the copy that an istringstream makes, as a host reads a file.
-// REQUIRES: `text` outlives the stream. Nothing is ever written back into it.
-class TextStreamBuffer : public std::streambuf {
- public:
-  explicit TextStreamBuffer(std::string_view text) {
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
-  }
-};
-
-class TextStream final : private TextStreamBuffer, public std::istream {
- public:
-  explicit TextStream(std::string_view text)
-      : TextStreamBuffer(text), std::istream(static_cast<TextStreamBuffer*>(this)) {}
 };
 
 // Standard output and standard error dropped for the benchmark's scope, so that the lines

@@ -1,23 +1,22 @@
 // createDynamicLink with every option group set, through a plugin call whose answer goes
 // nowhere.
 //
-// Two references beside it. CreateDynamicLinkReference is the floor: the same long URL text and
-// the same result, built directly from the values. CreateDynamicLinkFairReference is all the
-// work the plugin must do, written straight from the same options, taken from calls made as the
-// road's are: read and check every option the road reads, parse the URLs it parses,
-// percent-encode the values into the long URL, write the long-URL line to a sink and build the
-// answer.
+// CreateDynamicLinkFairReference beside it is all the work the plugin must do, written straight
+// from the same options, taken from calls made as the road's are: read and check every option
+// the road reads, parse the URLs it parses, percent-encode the values into the long URL, write
+// the long-URL line to a sink, build the answer, hand it to a responder and let it go.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <boost/url/encode.hpp>
 #include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -36,97 +35,36 @@
 
 namespace {
 
-// The link's values, once; the call's options and the reference are both built from them.
-struct LinkValues {
-  std::string uri = "https://korvane.app/projects/42?ref=share";
-  std::string domainUriPrefix = "https://korvane.page.link";
-  std::string packageName = "app.korvane.android";
-  long long androidMinimumVersion = 125;
-  std::string androidFallbackUrl = "https://korvane.app/android";
-  std::string bundleId = "com.korvane.app";
-  std::string appStoreId = "1234567890";
-  std::string iosFallbackUrl = "https://korvane.app/ios";
-  std::string customScheme = "com.korvane.app";
-  std::string ipadFallbackUrl = "https://korvane.app/ipad";
-  std::string ipadBundleId = "com.korvane.app.ipad";
-  std::string iosMinimumVersion = "2.5.0";
-  std::string source = "newsletter";
-  std::string medium = "email";
-  std::string campaign = "spring launch";
-  std::string term = "project sharing";
-  std::string content = "header link";
-  std::string providerToken = "123456";
-  std::string affiliateToken = "korvane-aff";
-  std::string campaignToken = "spring-2024";
-  std::string title = "Project 42 on Korvane";
-  std::string description = "See what the team is building & why.";
-  std::string imageUrl = "https://korvane.app/images/42.png";
-};
-
-nlohmann::json linkOptions(const LinkValues& v) {
+// Every option group, each with every option set.
+nlohmann::json linkOptions() {
   return {
-      {"uri", v.uri},
-      {"domainUriPrefix", v.domainUriPrefix},
+      {"uri", "https://korvane.app/projects/42?ref=share"},
+      {"domainUriPrefix", "https://korvane.page.link"},
       {"androidParameters",
-       {{"packageName", v.packageName},
-        {"minimumVersion", v.androidMinimumVersion},
-        {"fallbackUrl", v.androidFallbackUrl}}},
+       {{"packageName", "app.korvane.android"},
+        {"minimumVersion", 125},
+        {"fallbackUrl", "https://korvane.app/android"}}},
       {"iosParameters",
-       {{"bundleId", v.bundleId},
-        {"appStoreId", v.appStoreId},
-        {"fallbackUrl", v.iosFallbackUrl},
-        {"customScheme", v.customScheme},
-        {"ipadFallbackUrl", v.ipadFallbackUrl},
-        {"ipadBundleId", v.ipadBundleId},
-        {"minimumVersion", v.iosMinimumVersion}}},
+       {{"bundleId", "com.korvane.app"},
+        {"appStoreId", "1234567890"},
+        {"fallbackUrl", "https://korvane.app/ios"},
+        {"customScheme", "com.korvane.app"},
+        {"ipadFallbackUrl", "https://korvane.app/ipad"},
+        {"ipadBundleId", "com.korvane.app.ipad"},
+        {"minimumVersion", "2.5.0"}}},
       {"googleAnalytics",
-       {{"source", v.source},
-        {"medium", v.medium},
-        {"campaign", v.campaign},
-        {"term", v.term},
-        {"content", v.content}}},
+       {{"source", "newsletter"},
+        {"medium", "email"},
+        {"campaign", "spring launch"},
+        {"term", "project sharing"},
+        {"content", "header link"}}},
       {"iTunesConnectAnalytics",
-       {{"providerToken", v.providerToken}, {"affiliateToken", v.affiliateToken}, {"campaignToken", v.campaignToken}}},
-      {"socialMeta", {{"title", v.title}, {"description", v.description}, {"imageUrl", v.imageUrl}}},
+       {{"providerToken", "123456"}, {"affiliateToken", "korvane-aff"}, {"campaignToken", "spring-2024"}}},
+      {"socialMeta",
+       {{"title", "Project 42 on Korvane"},
+        {"description", "See what the team is building & why."},
+        {"imageUrl", "https://korvane.app/images/42.png"}}},
   };
-}
-
-// The long URL built by hand from the same values, in the parameters' fixed order.
-std::string referenceLongURL(const LinkValues& v) {
-  std::string out = v.domainUriPrefix;
-  out.append("/?");
-  bool first = true;
-  auto add = [&](std::string_view name, std::string_view value) {
-    if (!first) out.push_back('&');
-    first = false;
-    out.append(name);
-    out.push_back('=');
-    boost::urls::encoding_opts upperCase;
-    out.append(boost::urls::encode(value, boost::urls::unreserved_chars, upperCase));
-  };
-  add("link", v.uri);
-  add("apn", v.packageName);
-  add("amv", std::to_string(v.androidMinimumVersion));
-  add("afl", v.androidFallbackUrl);
-  add("ibi", v.bundleId);
-  add("isi", v.appStoreId);
-  add("ifl", v.iosFallbackUrl);
-  add("ius", v.customScheme);
-  add("ipfl", v.ipadFallbackUrl);
-  add("ipbi", v.ipadBundleId);
-  add("imv", v.iosMinimumVersion);
-  add("utm_source", v.source);
-  add("utm_medium", v.medium);
-  add("utm_campaign", v.campaign);
-  add("utm_term", v.term);
-  add("utm_content", v.content);
-  add("pt", v.providerToken);
-  add("at", v.affiliateToken);
-  add("ct", v.campaignToken);
-  add("st", v.title);
-  add("sd", v.description);
-  add("si", v.imageUrl);
-  return out;
 }
 
 // The plugin's work for one createDynamicLink call, written straight: the options are read
@@ -138,15 +76,19 @@ class LongLinkReference {
   std::optional<std::string> build(const nlohmann::json& options) {
     count_ = 0;
     if (!options.is_object()) return std::nullopt;
-    const std::string* uri = text(find(options, "uri"));
+    const auto [uriValue, prefixValue, androidValue, iosValue, analyticsValue, iTunesValue, socialValue] =
+        lookUp(options, {"uri", "domainUriPrefix", "androidParameters", "iosParameters", "googleAnalytics",
+                         "iTunesConnectAnalytics", "socialMeta"});
+    const std::string* uri = text(uriValue);
     if (uri == nullptr || !isURL(*uri)) return std::nullopt;
-    const std::string* prefix = text(find(options, "domainUriPrefix"));
+    const std::string* prefix = text(prefixValue);
     if (prefix == nullptr || !usablePrefix(*prefix)) return std::nullopt;
     add("link", *uri);
-    if (const nlohmann::json* android = group(options, "androidParameters")) {
+    if (const nlohmann::json* android = group(androidValue)) {
       const auto [packageName, version, fallback] = lookUp(*android, {"packageName", "minimumVersion", "fallbackUrl"});
-      if (text(packageName) == nullptr) return std::nullopt;
-      add("apn", *text(packageName));
+      const std::string* apn = text(packageName);
+      if (apn == nullptr) return std::nullopt;
+      add("apn", *apn);
       if (version != nullptr) {
         auto number = wholeNumber(*version);
         if (!number) return std::nullopt;
@@ -155,12 +97,13 @@ class LongLinkReference {
       }
       if (!addURL(fallback, "afl")) return std::nullopt;
     }
-    if (const nlohmann::json* ios = group(options, "iosParameters")) {
+    if (const nlohmann::json* ios = group(iosValue)) {
       const auto [bundleId, appStoreId, fallback, customScheme, ipadFallback, ipadBundleId, version] =
           lookUp(*ios, {"bundleId", "appStoreId", "fallbackUrl", "customScheme", "ipadFallbackUrl", "ipadBundleId",
                         "minimumVersion"});
-      if (text(bundleId) == nullptr) return std::nullopt;
-      add("ibi", *text(bundleId));
+      const std::string* ibi = text(bundleId);
+      if (ibi == nullptr) return std::nullopt;
+      add("ibi", *ibi);
       addText(appStoreId, "isi");
       if (!addURL(fallback, "ifl")) return std::nullopt;
       addText(customScheme, "ius");
@@ -168,7 +111,7 @@ class LongLinkReference {
       addText(ipadBundleId, "ipbi");
       addText(version, "imv");
     }
-    if (const nlohmann::json* analytics = group(options, "googleAnalytics")) {
+    if (const nlohmann::json* analytics = group(analyticsValue)) {
       const auto [source, medium, campaign, term, content] =
           lookUp(*analytics, {"source", "medium", "campaign", "term", "content"});
       addText(source, "utm_source");
@@ -177,14 +120,14 @@ class LongLinkReference {
       addText(term, "utm_term");
       addText(content, "utm_content");
     }
-    if (const nlohmann::json* iTunes = group(options, "iTunesConnectAnalytics")) {
+    if (const nlohmann::json* iTunes = group(iTunesValue)) {
       const auto [provider, affiliate, campaign] =
           lookUp(*iTunes, {"providerToken", "affiliateToken", "campaignToken"});
       addText(provider, "pt");
       addText(affiliate, "at");
       addText(campaign, "ct");
     }
-    if (const nlohmann::json* social = group(options, "socialMeta")) {
+    if (const nlohmann::json* social = group(socialValue)) {
       const auto [title, description, image] = lookUp(*social, {"title", "description", "imageUrl"});
       addText(title, "st");
       addText(description, "sd");
@@ -214,16 +157,13 @@ class LongLinkReference {
     }
     return found;
   }
+  // The text of `value`; null for none or another kind.
   static const std::string* text(const nlohmann::json* value) {
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+    return value != nullptr ? value->get_ptr<const std::string*>() : nullptr;
   }
-  static const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-  }
-  // The object under `key` when it holds entries; null for none, another kind or an empty object.
-  static const nlohmann::json* group(const nlohmann::json& options, std::string_view key) {
-    const nlohmann::json* value = find(options, key);
+  // `value` when it is an object that holds entries; null for none, another kind or an empty
+  // object.
+  static const nlohmann::json* group(const nlohmann::json* value) {
     return value != nullptr && value->is_object() && !value->empty() ? value : nullptr;
   }
   // A URI reference is a URI or a relative reference; most texts here are URIs, so the one is
@@ -253,7 +193,10 @@ class LongLinkReference {
     return static_cast<std::int64_t>(d);
   }
 
-  void add(std::string_view name, std::string_view value) { parameters_[count_++] = {name, value}; }
+  void add(std::string_view name, std::string_view value) {
+    assert(count_ < maxParameters);
+    parameters_[count_++] = {name, value};
+  }
   // Text or not there at all; any other kind leaves the parameter out.
   void addText(const nlohmann::json* value, std::string_view name) {
     if (const std::string* t = text(value)) add(name, *t);
@@ -261,9 +204,9 @@ class LongLinkReference {
   // Text when there; text that is no URL leaves the parameter out. False for another kind.
   bool addURL(const nlohmann::json* value, std::string_view name) {
     if (value == nullptr) return true;
-    if (!value->is_string()) return false;
-    const std::string& url = value->get_ref<const std::string&>();
-    if (isURL(url)) add(name, url);
+    const std::string* url = value->get_ptr<const std::string*>();
+    if (url == nullptr) return false;
+    if (isURL(*url)) add(name, *url);
     return true;
   }
 
@@ -288,7 +231,7 @@ class LongLinkReference {
       *at++ = '=';
       for (char c : parameters_[i].value) {
         const Escape& e = escapes[static_cast<unsigned char>(c)];
-        std::memcpy(at, e.bytes, 4);
+        std::memcpy(at, &e, sizeof e);
         at += e.size;
       }
     }
@@ -297,42 +240,49 @@ class LongLinkReference {
   }
 
   // How a byte is written: unreserved as it is, any other as "%XX" in upper-case hex, of
-  // which `size` bytes count.
+  // which `size` bytes count. An entry is four bytes, stored whole.
   struct Escape {
-    char bytes[4];
+    char bytes[3];
     unsigned char size;
   };
+  static_assert(sizeof(Escape) == 4);
   static constexpr std::array<Escape, 256> escapes = [] {
     constexpr std::string_view hex = "0123456789ABCDEF";
     std::array<Escape, 256> table{};
     for (size_t b = 0; b < 256; ++b) {
       if (boost::urls::unreserved_chars(static_cast<unsigned char>(b))) {
-        table[b] = {{static_cast<char>(b), 0, 0, 0}, 1};
+        table[b] = {{static_cast<char>(b), 0, 0}, 1};
       } else {
-        table[b] = {{'%', hex[b >> 4], hex[b & 15], 0}, 3};
+        table[b] = {{'%', hex[b >> 4], hex[b & 15]}, 3};
       }
     }
     return table;
   }();
 
-  static constexpr size_t maxParameters = 22;
+  static constexpr size_t maxParameters = 22;  // the link and every option of every group
   std::array<Parameter, maxParameters> parameters_{};
   size_t count_ = 0;
   std::array<char, 24> version_{};  // the Android minimum version's digits
 };
 
+// Where the fair reference hands its answer, as a plugin call hands its own to the call's
+// responder.
+using Responder = std::function<void(const nlohmann::json&)>;
+
 // One iteration of the fair reference: the long-URL line is made in a buffer that lives across
-// iterations and goes to `sink` as foundation::print hands a line over; the answer is null when
-// an option is unusable. Out of line so that bench/instructions can count it alone.
-[[gnu::noinline]] nlohmann::json referenceCreateLink(LongLinkReference& reference, const nlohmann::json& options,
-                                                     std::string& line, foundation::OutputSink& sink) {
+// iterations and goes to `sink` as foundation::print hands a line over; the answer goes to
+// `respond` and is let go before the function returns, as a call's answer is. False, with no
+// answer, when an option is unusable. Out of line so that bench/instructions can count it alone.
+[[gnu::noinline]] bool referenceCreateLink(LongLinkReference& reference, const nlohmann::json& options,
+                                           std::string& line, foundation::OutputSink& sink, const Responder& respond) {
   std::optional<std::string> longURL = reference.build(options);
-  if (!longURL) return nullptr;
+  if (!longURL) return false;
   line.assign("The long URL is: ").append(*longURL).push_back('\n');
   sink.write(line);
   nlohmann::json answer(nlohmann::json::value_t::object);
   answer.emplace("value", std::move(*longURL));
-  return answer;
+  respond(answer);
+  return true;
 }
 
 // Fresh createDynamicLink calls on the same options, as the web content makes them: each is
@@ -382,9 +332,9 @@ void CreateDynamicLink(benchmark::State& state) {
     return;
   }
 
-  // The road must answer what the reference builds, or the two measure different things.
-  const LinkValues values;
-  const nlohmann::json options = linkOptions(values);
+  // The fair reference must write and answer what the road does, or the two measure different
+  // things.
+  const nlohmann::json options = linkOptions();
   nlohmann::json answered;
   bench::CapturingSink printed;
   {
@@ -394,14 +344,17 @@ void CreateDynamicLink(benchmark::State& state) {
           if (const auto* data = std::get_if<nlohmann::json>(&answer)) answered = *data;
         }));
   }
-  if (answered != nlohmann::json{{"value", referenceLongURL(values)}}) {
-    state.SkipWithError("createDynamicLink answers something other than the reference's long URL");
+  if (answered.is_null()) {
+    state.SkipWithError("createDynamicLink does not answer a long URL");
     return;
   }
   LongLinkReference fair;
   bench::CapturingSink fairPrinted;
   std::string fairLine;
-  if (referenceCreateLink(fair, options, fairLine, fairPrinted) != answered || fairPrinted.take() != printed.take()) {
+  nlohmann::json fairAnswered;
+  if (!referenceCreateLink(fair, options, fairLine, fairPrinted,
+                           [&](const nlohmann::json& answer) { fairAnswered = answer; }) ||
+      fairAnswered != answered || fairPrinted.take() != printed.take()) {
     state.SkipWithError("createDynamicLink writes or answers other text than its fair reference");
     return;
   }
@@ -416,26 +369,17 @@ void CreateDynamicLink(benchmark::State& state) {
 }
 BENCHMARK(CreateDynamicLink)->Apply(bench::honourFixedIterations);
 
-void CreateDynamicLinkReference(benchmark::State& state) {
-  const LinkValues values;
-  for (auto _ : state) {
-    nlohmann::json result = {{"value", referenceLongURL(values)}};
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(CreateDynamicLinkReference)->Apply(bench::honourFixedIterations);
-
 void CreateDynamicLinkFairReference(benchmark::State& state) {
-  const nlohmann::json options = linkOptions(LinkValues());
+  const nlohmann::json options = linkOptions();
   LongLinkReference reference;
   foundation::DiscardingSink dropped;
   foundation::OutputSink& sink = bench::opaque(dropped);
+  const Responder discard = [](const nlohmann::json& answer) { benchmark::DoNotOptimize(&answer); };
   std::string line;
   FreshCalls fresh(options);
   for (auto _ : state) {
-    nlohmann::json answer = referenceCreateLink(reference, fresh.next(state)->options(), line, sink);
-    benchmark::DoNotOptimize(answer);
+    bool answered = referenceCreateLink(reference, fresh.next(state)->options(), line, sink, discard);
+    benchmark::DoNotOptimize(answered);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -1,17 +1,14 @@
 // A scenario of opened dynamic links played to its end by the host, in-process, with a
 // listener attached so that every event is delivered, at three lengths: 100,000 links for the
-// comparison with the references, 10,000 and 1,000,000 to show the cost per link flat.
+// comparison with the fair reference, 10,000 and 1,000,000 to show the cost per link flat.
 //
-// Two references beside it, on 100,000 links. HostReference is the floor: it reads the same
-// text line by line as JSON and does nothing else with it. HostFairReference is all the work
-// the host and the app must do for each line, written straight: read it as JSON, check it is
-// an openURL step with a URL, parse the URL, then what RoadFairReference does for a link, with
-// the printed lines and the web-log lines gathered in buffers handed to a sink as they fill.
+// HostFairReference beside it, on 100,000 links, is all the work the host and the app must do
+// for each line, written straight: take the line as a view of the scenario's text, read it as
+// JSON, check it is an openURL step with a URL, parse the URL, then what RoadFairReference does
+// for a link, with the printed lines and the web-log lines gathered in buffers handed to a sink
+// as they fill.
 #include <benchmark/benchmark.h>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
-#include <istream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -49,26 +46,28 @@ const std::string& scenario(long openedLinks) {
   return text;
 }
 
-// Whether every key of `argument`, an object, is one of `keys`.
-bool onlyKeys(const nlohmann::json& argument, std::string_view first, std::string_view second) {
-  for (auto it = argument.begin(); it != argument.end(); ++it) {
-    if (it.key() != first && it.key() != second) return false;
-  }
-  return true;
+// Takes the next line off the front of `text` and answers it, without its newline; the last
+// line needs none. REQUIRES: `text` is not empty.
+std::string_view takeLine(std::string_view& text) {
+  size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return line;
 }
 
-// The fair reference's play of a whole scenario. The printed lines and the web-log lines go
-// to their buffers, which are handed to their sinks whenever they pass `flushAt` bytes and at
-// the end, and then reused. False when a line is not a step the reference knows.
-// Out of line so that bench/instructions can count it alone.
-[[gnu::noinline]] bool referencePlay(std::istream& lines, bench::OpenedLinkReference& reference, std::string& line,
+// The fair reference's play of a whole scenario, read in place as views of its lines. The
+// printed lines and the web-log lines go to their buffers, which are handed to their sinks
+// whenever they pass `flushAt` bytes and at the end, and then reused. False when a line is not
+// a step the reference knows. Out of line so that bench/instructions can count it alone.
+[[gnu::noinline]] bool referencePlay(std::string_view scenario, bench::OpenedLinkReference& reference,
                                      std::string& printed, std::string& webLog, foundation::OutputSink& printedSink,
                                      foundation::OutputSink& webLogSink) {
   constexpr size_t flushAt = size_t{64} * 1024;
   bool allRan = true;
-  while (std::getline(lines, line)) {
+  while (!scenario.empty()) {
+    std::string_view line = takeLine(scenario);
     size_t start = line.find_first_not_of(" \t\r");
-    if (start == std::string::npos || line[start] == '#') continue;
+    if (start == std::string_view::npos || line[start] == '#') continue;
     nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || parsed.size() != 1) {
       allRan = false;
@@ -80,18 +79,24 @@ bool onlyKeys(const nlohmann::json& argument, std::string_view first, std::strin
       allRan = allRan && (only.key() == "launch" || only.key() == "listen");
       continue;
     }
+    // One walk of the step's argument: text under "url", nothing but "url" and "options".
     const nlohmann::json& argument = only.value();
-    auto url = argument.is_object() ? argument.find("url") : argument.end();
-    if (url == argument.end() || !url->is_string() || !onlyKeys(argument, "url", "options")) {
+    const std::string* text = nullptr;
+    bool known = argument.is_object();
+    if (known) {
+      for (const auto& [key, value] : argument.get_ref<const nlohmann::json::object_t&>()) {
+        if (key == "url") {
+          text = value.get_ptr<const std::string*>();
+        } else if (key != "options") {
+          known = false;
+        }
+      }
+    }
+    if (!known || text == nullptr || text->empty()) {
       allRan = false;
       continue;
     }
-    const std::string& text = url->get_ref<const std::string&>();
-    if (text.empty()) {
-      allRan = false;
-      continue;
-    }
-    auto parts = boost::urls::parse_uri_reference(text);
+    auto parts = bench::parseURIReference(*text);
     if (!parts) {
       allRan = false;
       continue;
@@ -131,10 +136,9 @@ std::string differenceFromHost() {
       // Only what the links make is compared: the launch writes lines of its own.
       foundation::ScopedOutputRedirect printedRedirect(foundation::Stream::standardOutput, hostPrinted);
       foundation::ScopedOutputRedirect webLogRedirect(foundation::Stream::standardError, hostWebLog);
-      bench::TextStream lines(links);
-      std::string line;
-      for (std::int64_t number = 3; std::getline(lines, line); ++number) {
-        if (!player.playLine(line, number)) return "the host reports a link as an error";
+      std::string_view lines = links;
+      for (std::int64_t number = 3; !lines.empty(); ++number) {
+        if (!player.playLine(takeLine(lines), number)) return "the host reports a link as an error";
       }
     }
     player.finish();
@@ -143,11 +147,9 @@ std::string differenceFromHost() {
   bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
   bench::CapturingSink printed;
   bench::CapturingSink webLog;
-  bench::TextStream lines(links);
-  std::string line;
   std::string printedBuffer;
   std::string webLogBuffer;
-  if (!referencePlay(lines, reference, line, printedBuffer, webLogBuffer, printed, webLog)) {
+  if (!referencePlay(links, reference, printedBuffer, webLogBuffer, printed, webLog)) {
     return "the fair reference reports a link as an error";
   }
   if (printed.take() != hostPrinted.take()) return "the printed lines differ";
@@ -180,21 +182,6 @@ BENCHMARK(Host)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::honourFixedIterations);
 
-void HostReference(benchmark::State& state) {
-  constexpr long openedLinks = 100000;
-  const std::string& text = scenario(openedLinks);
-  for (auto _ : state) {
-    bench::TextStream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      nlohmann::json parsed = nlohmann::json::parse(line);
-      benchmark::DoNotOptimize(parsed);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * openedLinks);
-}
-BENCHMARK(HostReference)->Unit(benchmark::kMillisecond)->Apply(bench::honourFixedIterations);
-
 // At 100,000 links for bench/run; at 10,000 for bench/instructions, which runs it under callgrind.
 void HostFairReference(benchmark::State& state) {
   bench::SilencedOutput silenced;
@@ -208,14 +195,12 @@ void HostFairReference(benchmark::State& state) {
   foundation::DiscardingSink dropped;
   foundation::OutputSink& printedSink = bench::opaque(dropped);
   foundation::OutputSink& webLogSink = bench::opaque(dropped);
-  std::string line;
   std::string printed;
   std::string webLog;
   printed.reserve(size_t{80} * 1024);
   webLog.reserve(size_t{80} * 1024);
   for (auto _ : state) {
-    bench::TextStream lines(text);
-    if (!referencePlay(lines, reference, line, printed, webLog, printedSink, webLogSink)) {
+    if (!referencePlay(text, reference, printed, webLog, printedSink, webLogSink)) {
       state.SkipWithError("a line of the scenario was not a step the fair reference knows");
       break;
     }

@@ -15,6 +15,14 @@
 
 namespace bench {
 
+// `text` parsed as a URI reference, a URI or a relative reference; most texts here are URIs,
+// so the one is tried before the other instead of both at once.
+inline boost::system::result<boost::urls::url_view> parseURIReference(std::string_view text) {
+  auto uri = boost::urls::parse_uri(text);
+  if (uri) return uri;
+  return boost::urls::parse_relative_ref(text);
+}
+
 // Appends `text` as a JSON string, as the web log writes text: as it is when nothing in it
 // needs escaping, through the JSON library otherwise.
 inline void appendJSONText(std::string& out, std::string_view text) {
@@ -30,8 +38,9 @@ inline void appendJSONText(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// One object opens many links, one after the other, on one thread; it keeps the decoded deep
-// link's buffer from one to the next.
+// One object opens many links, one after the other, on one thread. The event's data is one
+// object kept from one link to the next, as the app keeps it; the deep link is decoded
+// straight into it.
 class OpenedLinkReference {
  public:
   // `scheme`: the bundle's custom URL scheme.
@@ -49,16 +58,15 @@ class OpenedLinkReference {
     if ((path != "/link" && path != "/link/") || !url.has_query() || url.encoded_query().empty()) return false;
     for (const auto& param : url.encoded_params()) {
       if (!param.has_value || param.key != "deep_link_id") continue;
+      std::string& deepLink = data_.front().get_ref<std::string&>();
       boost::urls::encoding_opts plain;  // '+' stays '+'
-      param.value.decode(plain, boost::urls::string_token::assign_to(deepLink_));
-      if (deepLink_.empty() || !boost::urls::parse_uri_reference(deepLink_)) return false;
-      printed.append("DynamicLinksPlugin.handleLink() - url: ").append(deepLink_).push_back('\n');
-      nlohmann::json data(nlohmann::json::value_t::object);
-      data.emplace("url", deepLink_);
+      param.value.decode(plain, boost::urls::string_token::assign_to(deepLink));
+      if (deepLink.empty() || !parseURIReference(deepLink)) return false;
+      printed.append("DynamicLinksPlugin.handleLink() - url: ").append(deepLink).push_back('\n');
       webLog.append(R"({"event":{"plugin":"DynamicLinksPlugin","event":"deepLinkOpen","data":{"url":)");
-      appendJSONText(webLog, data.front().get_ref<const std::string&>());
+      appendJSONText(webLog, deepLink);
       webLog.append("}}}\n");
-      benchmark::DoNotOptimize(data);
+      benchmark::DoNotOptimize(data_);
       return true;
     }
     return false;
@@ -66,7 +74,7 @@ class OpenedLinkReference {
 
  private:
   std::string scheme_;
-  std::string deepLink_;
+  nlohmann::json data_ = nlohmann::json::object({{"url", ""}});
 };
 
 }  // namespace bench

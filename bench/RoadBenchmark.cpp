@@ -2,17 +2,15 @@
 // SDK that declines it, the bridge proxy's notification, the plugin, the dynamic-link service,
 // the handleLink line and the "deepLinkOpen" event delivered to a listener, the host's web log.
 //
-// Two references beside it. RoadReference is the floor: parse the link and its deep_link_id,
-// format the line, build the event's data. RoadFairReference is all the work the road must do,
-// written straight: from the link parsed once, as the road gets it, check that it is a dynamic
-// link, decode and parse its deep link, write the handleLink line to a sink, build the event's
-// data and its web-log line.
+// RoadFairReference beside it is all the work the road must do, written straight: from the
+// link parsed once, as the road gets it, check that it is a dynamic link, decode and parse its
+// deep link, write the handleLink line to a sink, fill the event's data and make its web-log
+// line.
 #include <benchmark/benchmark.h>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "bench/BenchSupport.h"
@@ -29,7 +27,7 @@
 namespace {
 
 // One iteration of the fair reference: the lines are made in buffers that live across
-// iterations, and the printed one goes to `sink` as foundation::print hands a line over.
+// iterations, and each goes to `sink` as the app hands a line over, the printed line first.
 // Out of line so that bench/instructions can count it alone.
 [[gnu::noinline]] bool referenceOpenLink(bench::OpenedLinkReference& reference, const boost::urls::url_view& url,
                                          std::string& printed, std::string& webLog, foundation::OutputSink& sink) {
@@ -37,7 +35,7 @@ namespace {
   webLog.clear();
   if (!reference.open(url, printed, webLog)) return false;
   sink.write(printed);
-  benchmark::DoNotOptimize(webLog.data());
+  sink.write(webLog);
   return true;
 }
 
@@ -45,11 +43,11 @@ namespace {
 // empty text when it takes the link for no dynamic link.
 std::string referenceLines(const boost::urls::url_view& url) {
   bench::OpenedLinkReference reference(foundation::Bundle::main().customURLScheme());
-  bench::CapturingSink printed;
+  bench::CapturingSink lines;
   std::string printedBuffer;
   std::string webLog;
-  if (!referenceOpenLink(reference, url, printedBuffer, webLog, printed)) return {};
-  return printed.take() + webLog;
+  if (!referenceOpenLink(reference, url, printedBuffer, webLog, lines)) return {};
+  return lines.take();
 }
 
 void Road(benchmark::State& state) {
@@ -111,26 +109,6 @@ void Road(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Road)->Apply(bench::honourFixedIterations);
-
-void RoadReference(benchmark::State& state) {
-  const std::string text = bench::customSchemeLink;
-  for (auto _ : state) {
-    auto parsed = boost::urls::parse_uri_reference(text);
-    std::string deepLink;
-    for (const auto& param : parsed->encoded_params()) {
-      if (param.has_value && param.key == "deep_link_id") {
-        deepLink = param.value.decode();
-        break;
-      }
-    }
-    std::string line = "DynamicLinksPlugin.handleLink() - url: " + deepLink;
-    nlohmann::json data = {{"url", deepLink}};
-    benchmark::DoNotOptimize(line.data());
-    benchmark::DoNotOptimize(data);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(RoadReference)->Apply(bench::honourFixedIterations);
 
 void RoadFairReference(benchmark::State& state) {
   const std::string text = bench::customSchemeLink;
