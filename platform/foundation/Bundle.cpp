@@ -131,10 +131,6 @@ Result<void> Bundle::set(const nlohmann::json& info) {
   return {};
 }
 
-std::string Bundle::describe(const InputError& error) {
-  return error.path.empty() ? error.reason : quotedInput(error.path) + " " + error.reason;
-}
-
 Bundle::Settings Bundle::settingsFrom(const nlohmann::json& info) {
   Settings settings;
   settings.bundleIdentifier = info.value("bundleIdentifier", std::string("com.korvane.app"));

@@ -32,8 +32,6 @@ class Bundle {
   // it most likely meant), and for a setting that holds a value of the wrong kind (the path
   // names the key). For all but the last, the path is empty: the settings as a whole.
   Result<void> set(const nlohmann::json& info);
-  // An error of set() as the info file's reader reports it: "\"bundleIdentifier\" must be text".
-  static std::string describe(const InputError& error);
 
   const std::string& bundleIdentifier() const { return settings_.bundleIdentifier; }
   const std::string& customURLScheme() const { return settings_.customURLScheme; }

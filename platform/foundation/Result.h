@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/foundation/TextEscaping.h"
+
 namespace foundation {
 
 // The field that was wrong, as a path ("androidParameters.packageName", "--web-log", "id"),
@@ -23,6 +25,12 @@ struct InputError {
 
 template <class T>
 using Result = boost::system::result<T, InputError>;
+
+// The error as a message reads it: the reason, after the field it concerns, quoted as echoed
+// input is ("\"associatedDomains\" must be a list of texts", "\"--scenario\" needs a file").
+inline std::string describe(const InputError& error) {
+  return error.path.empty() ? error.reason : quotedInput(error.path) + " " + error.reason;
+}
 
 // Found by the result's value() through argument-dependent lookup.
 [[noreturn]] inline void throw_exception_from_error(const InputError& error, const boost::source_location&) {

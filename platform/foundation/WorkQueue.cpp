@@ -1,6 +1,11 @@
 #include "platform/foundation/WorkQueue.h"
 
 #include <cassert>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "platform/foundation/Output.h"
 
 namespace foundation {
 
@@ -22,9 +27,20 @@ void WorkQueue::async(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(work));
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_.joinable()) startWorker();
   }
   workAvailable_.notify_one();
+}
+
+void WorkQueue::startWorker() {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& error) {
+    // Without its worker the platform answers no completion again, and every caller would wait
+    // for one forever: the process ends instead, with what it wrote kept and the reason said.
+    writeLine(Stream::standardError, "korvane-app: cannot start a thread: " + error.code().message() + "\n");
+    std::_Exit(1);
+  }
 }
 
 void WorkQueue::waitUntilIdle() {

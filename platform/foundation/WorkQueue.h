@@ -6,6 +6,9 @@
 // thread but the worker's (REQUIRES: a debug build stops on a wait from the worker, which
 // could never end); it returns once nothing is queued or running, work that the queued work
 // handed over included.
+//
+// The worker starts with the first work. A process that cannot start it reports so on standard
+// error ("korvane-app: cannot start a thread: REASON") and ends with status 1.
 #pragma once
 
 #include <condition_variable>
@@ -31,6 +34,8 @@ class WorkQueue {
   void waitUntilIdle();
 
  private:
+  // REQUIRES: mutex_ is held.
+  void startWorker();
   void run();
 
   std::mutex mutex_;

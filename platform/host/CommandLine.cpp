@@ -4,6 +4,7 @@
 
 #include "platform/foundation/JSONDepth.h"
 #include "platform/foundation/TextEscaping.h"
+#include "platform/host/LineReader.h"
 
 namespace host {
 
@@ -16,12 +17,16 @@ const char* const usage =
     "  --info FILE      the app bundle's settings, a JSON object\n"
     "  --verbose        log every call that reaches the platform on standard error\n"
     "  --help           print this and exit\n"
-    "The values of a step nest arrays and objects at most 512 deep.\n"
-    "Exit status: 0 when every line ran; 1 when a line was reported as an error or the web log\n"
-    "could not be written; 2 for a bad command line, a scenario or info file that cannot be\n"
-    "opened or read, or a web log that names the same file as the scenario or the info file.\n";
+    "A scenario line is at most 16 MiB, and the values of a step nest arrays and objects at most\n"
+    "512 deep; an info file is at most 16 MiB.\n"
+    "Exit status: 0 when every line ran; 1 when a line was reported as an error, standard output,\n"
+    "standard error or the web log could not be written, a call was let go without an answer, or\n"
+    "the app ran out of memory or could not start a thread; 2 for a bad command line, a scenario\n"
+    "or info file that cannot be opened or read, a web log that cannot be opened, or a web log\n"
+    "that names the same file as the scenario or the info file.\n";
 
 static_assert(foundation::maximumJSONDepth == 512, "the usage text names the nesting limit");
+static_assert(maximumLineLength == 16 * 1024 * 1024, "the usage text names the line limit");
 
 foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]) {
   CommandLine options;
@@ -46,10 +51,6 @@ foundation::Result<CommandLine> parseCommandLine(int argc, const char* const arg
     }
   }
   return options;
-}
-
-std::string describe(const foundation::InputError& error) {
-  return error.path.empty() ? error.reason : error.path + " " + error.reason;
 }
 
 }  // namespace host

@@ -21,9 +21,6 @@ struct CommandLine {
 // argument that is no option at all) and the reason.
 foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]);
 
-// The error as the command line reports it: "--scenario needs a file".
-std::string describe(const foundation::InputError& error);
-
 extern const char* const usage;
 
 }  // namespace host

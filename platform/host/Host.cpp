@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <system_error>
 #include <utility>
 
 #include "platform/foundation/Bundle.h"
@@ -16,18 +17,7 @@
 
 namespace host {
 
-namespace {
-
-using foundation::InputError;
-using foundation::quotedInput;
-using foundation::Result;
-
-// A line that cannot run as written. The path names the key at fault (empty: the line or the
-// argument as a whole); the reason is the whole message, as it follows "scenario:LINE: ".
-InputError lineError(std::string message, std::string path = "") {
-  return InputError{std::move(path), std::move(message)};
-}
-
+// The steps a scenario line can hold.
 enum class Step {
   launch,
   becomeActive,
@@ -42,6 +32,18 @@ enum class Step {
   call,
   settle,
 };
+
+namespace {
+
+using foundation::InputError;
+using foundation::quotedInput;
+using foundation::Result;
+
+// A line that cannot run as written: the reason, and the key at fault (empty: the line, or the
+// step's argument, as a whole). A step's error is reported after the step's name.
+InputError lineError(std::string reason, std::string path = "") {
+  return InputError{std::move(path), std::move(reason)};
+}
 
 constexpr std::array<std::pair<std::string_view, Step>, 12> steps{{
     {"launch", Step::launch},
@@ -67,64 +69,55 @@ std::optional<Step> stepNamed(std::string_view name) {
 
 // Measured before anything recursive (a copy, a conversion into platform values, writing
 // out) touches the argument. A member too deep is named by its key.
-InputError nestedTooDeep(const std::string& step, const std::string& what, std::string path) {
-  std::string message = step;
-  message.append(": ").append(what).append(" is nested deeper than ");
-  message.append(std::to_string(foundation::maximumJSONDepth));
-  return lineError(std::move(message), std::move(path));
-}
-
-Result<void> requireNesting(const std::string& step, const nlohmann::json& argument) {
+Result<void> requireNesting(const nlohmann::json& argument) {
+  const std::string tooDeep = "is nested deeper than " + std::to_string(foundation::maximumJSONDepth);
   if (!argument.is_object()) {
-    if (foundation::nestedDeeperThan(argument)) return nestedTooDeep(step, "the argument", "");
+    if (foundation::nestedDeeperThan(argument)) return lineError("the argument " + tooDeep);
     return {};
   }
   for (auto it = argument.begin(); it != argument.end(); ++it) {
-    if (foundation::nestedDeeperThan(*it)) return nestedTooDeep(step, quotedInput(it.key()), it.key());
+    if (foundation::nestedDeeperThan(*it)) return lineError(tooDeep, it.key());
   }
   return {};
 }
 
-Result<void> allowOnly(const std::string& step, const nlohmann::json& argument,
-                       std::initializer_list<std::string_view> keys) {
-  if (!argument.is_object()) return lineError(step + ": the argument must be an object");
+Result<void> allowOnly(const nlohmann::json& argument, std::initializer_list<std::string_view> keys) {
+  if (!argument.is_object()) return lineError("the argument must be an object");
   for (auto it = argument.begin(); it != argument.end(); ++it) {
     bool known = false;
     for (std::string_view k : keys) known = known || it.key() == k;
-    if (!known) return lineError(step + ": unknown key " + quotedInput(it.key()));
+    if (!known) return lineError("unknown key " + quotedInput(it.key()));
   }
   return {};
 }
 
 // The line's own text, valid until the line is thrown away after its step. Null when the
 // argument does not hold the key.
-Result<const std::string*> optionalText(const std::string& step, const nlohmann::json& argument, const char* key) {
+Result<const std::string*> optionalText(const nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
   if (it == argument.end()) return static_cast<const std::string*>(nullptr);
-  if (!it->is_string()) return lineError(step + ": " + quotedInput(key) + " must be text", key);
+  if (!it->is_string()) return lineError("must be text", key);
   return &it->get_ref<const std::string&>();
 }
 
 // Never null.
-Result<const std::string*> requiredText(const std::string& step, const nlohmann::json& argument, const char* key) {
-  Result<const std::string*> text = optionalText(step, argument, key);
-  if (text && *text == nullptr) return lineError(step + ": " + quotedInput(key) + " is missing", key);
+Result<const std::string*> requiredText(const nlohmann::json& argument, const char* key) {
+  Result<const std::string*> text = optionalText(argument, key);
+  if (text && *text == nullptr) return lineError("is missing", key);
   return text;
 }
 
 // Never none.
-Result<std::optional<foundation::URL>> requiredURL(const std::string& step, const std::string& key,
-                                                   const std::string& text) {
+Result<std::optional<foundation::URL>> requiredURL(const std::string& key, const std::string& text) {
   auto url = foundation::URL::fromString(text);
-  if (!url) return lineError(step + ": " + quotedInput(key) + " is not a URL: " + quotedInput(text), key);
+  if (!url) return lineError("is not a URL: " + quotedInput(text), key);
   return url;
 }
 
-Result<std::optional<foundation::Dictionary>> optionalDictionary(const std::string& step,
-                                                                 const nlohmann::json& argument, const char* key) {
+Result<std::optional<foundation::Dictionary>> optionalDictionary(const nlohmann::json& argument, const char* key) {
   auto it = argument.find(key);
   if (it == argument.end()) return std::optional<foundation::Dictionary>();
-  if (!it->is_object()) return lineError(step + ": " + quotedInput(key) + " must be an object", key);
+  if (!it->is_object()) return lineError("must be an object", key);
   return std::optional<foundation::Dictionary>(*foundation::valueFromJSON(*it).dictionary());
 }
 
@@ -134,6 +127,19 @@ std::optional<std::int64_t> callId(const nlohmann::json& id) {
   if (!id.is_number_integer()) return std::nullopt;
   if (id.is_number_unsigned() && id.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
   return id.get<std::int64_t>();
+}
+
+// The line's one step, an object with one key that names a known step, or what is wrong with
+// the line as a whole.
+Result<nlohmann::json> parseStep(std::string_view line) {
+  // NUL is never part of JSON text, but the parser takes it for the end of the input and
+  // would play the line as if nothing followed it.
+  if (line.find('\0') != std::string_view::npos) return lineError("the line is not JSON");
+  nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+  if (parsed.is_discarded()) return lineError("the line is not JSON");
+  if (!parsed.is_object() || parsed.size() != 1) return lineError("a step is an object with one key, the step's name");
+  if (!stepNamed(parsed.begin().key())) return lineError("unknown step " + quotedInput(parsed.begin().key()));
+  return Result<nlohmann::json>(boost::system::in_place_value, std::move(parsed));
 }
 
 using LifeCycleCallback = void (uikit::UIApplicationDelegate::*)(const std::shared_ptr<uikit::UIApplication>&);
@@ -170,35 +176,47 @@ Host::~Host() {
   foundation::WorkQueue::platform().waitUntilIdle();
 }
 
-int Host::play(std::string_view scenario) {
-  LineReader lines(scenario);
+int Host::play(LineReader& lines, std::string_view name) {
   std::int64_t lineNumber = 0;
-  while (auto line = lines.next()) playLine(*line, ++lineNumber);
+  while (auto line = lines.next()) {
+    ++lineNumber;
+    if (line->tooLong) {
+      static_assert(maximumLineLength == 16 * 1024 * 1024, "the report names the limit");
+      reportLine(lineNumber, "the line is longer than 16 MiB");
+    } else {
+      playLine(line->text, lineNumber);
+    }
+  }
+  if (lines.error() != 0) {
+    foundation::printDiagnostic("korvane-app: " + std::string(name) + ": " +
+                                std::generic_category().message(lines.error()));
+  }
   finish();
   return status();
+}
+
+int Host::play(std::string_view scenario) {
+  LineReader lines(scenario);
+  return play(lines, "the scenario");
 }
 
 bool Host::playLine(std::string_view line, std::int64_t lineNumber) {
   size_t start = line.find_first_not_of(" \t\r");
   if (start == std::string_view::npos || line[start] == '#') return true;
-  Result<void> played = playStep(line, lineNumber);
-  if (played) return true;
-  foundation::printDiagnostic("scenario:" + std::to_string(lineNumber) + ": " + played.error().reason);
-  allRan_ = false;
-  return false;
+  if (terminated_) return reportLine(lineNumber, "the app has terminated; the step is not played");
+  Result<nlohmann::json> parsed = parseStep(line);
+  if (!parsed) return reportLine(lineNumber, foundation::describe(parsed.error()));
+  // The object's own iterator: its key and value live as long as `parsed` does.
+  auto only = parsed->begin();
+  Result<void> played = step(*stepNamed(only.key()), only.value(), lineNumber);
+  if (!played) return reportLine(lineNumber, only.key() + ": " + foundation::describe(played.error()));
+  return true;
 }
 
-Result<void> Host::playStep(std::string_view line, std::int64_t lineNumber) {
-  if (terminated_) return lineError("the app has terminated; the step is not played");
-  // NUL is never part of JSON text, but the parser takes it for the end of the input and
-  // would play the line as if nothing followed it.
-  if (line.find('\0') != std::string_view::npos) return lineError("the line is not JSON");
-  nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-  if (parsed.is_discarded()) return lineError("the line is not JSON");
-  if (!parsed.is_object() || parsed.size() != 1) return lineError("a step is an object with one key, the step's name");
-  // The object's own iterator: its key and value live as long as `parsed` does.
-  auto only = parsed.begin();
-  return step(only.key(), only.value(), lineNumber);
+bool Host::reportLine(std::int64_t lineNumber, std::string_view message) {
+  foundation::printDiagnostic("scenario:" + std::to_string(lineNumber) + ": " + std::string(message));
+  allRan_ = false;
+  return false;
 }
 
 void Host::finish() {
@@ -207,15 +225,13 @@ void Host::finish() {
 
 int Host::status() const { return allRan_ && !webLog_->failed() && !webLog_->anyCallLetGo() ? 0 : 1; }
 
-Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber) {
-  std::optional<Step> kind = stepNamed(name);
-  if (!kind) return lineError("unknown step " + quotedInput(name));
-  if (auto nesting = requireNesting(name, argument); !nesting) return nesting;
-  switch (*kind) {
+Result<void> Host::step(Step kind, nlohmann::json& argument, std::int64_t lineNumber) {
+  if (auto nesting = requireNesting(argument); !nesting) return nesting;
+  switch (kind) {
     case Step::launch: {
-      if (auto keys = allowOnly(name, argument, {"options"}); !keys) return keys;
-      if (launched_) return lineError("launch: the app has already launched");
-      auto options = optionalDictionary(name, argument, "options");
+      if (auto keys = allowOnly(argument, {"options"}); !keys) return keys;
+      if (launched_) return lineError("the app has already launched");
+      auto options = optionalDictionary(argument, "options");
       if (!options) return options.error();
       launch(*options);
       return {};
@@ -224,36 +240,36 @@ Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::
     case Step::resignActive:
     case Step::enterBackground:
     case Step::enterForeground:
-      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
+      if (auto keys = allowOnly(argument, {}); !keys) return keys;
       launchFirst();
-      ((*delegate_).*lifeCycleCallback(*kind))(application_);
+      ((*delegate_).*lifeCycleCallback(kind))(application_);
       return {};
     case Step::terminate:
-      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
+      if (auto keys = allowOnly(argument, {}); !keys) return keys;
       terminate();
       return {};
     case Step::openURL: {
-      if (auto keys = allowOnly(name, argument, {"url", "options"}); !keys) return keys;
-      auto text = requiredText(name, argument, "url");
+      if (auto keys = allowOnly(argument, {"url", "options"}); !keys) return keys;
+      auto text = requiredText(argument, "url");
       if (!text) return text.error();
-      auto url = requiredURL(name, "url", **text);
+      auto url = requiredURL("url", **text);
       if (!url) return url.error();
-      auto options = optionalDictionary(name, argument, "options");
+      auto options = optionalDictionary(argument, "options");
       if (!options) return options.error();
       launchFirst();
       delegate_->applicationOpenURLOptions(application_, **url, options->value_or(uikit::OpenURLOptions{}));
       return {};
     }
     case Step::continueUserActivity: {
-      if (auto keys = allowOnly(name, argument, {"activityType", "webpageURL"}); !keys) return keys;
-      auto type = optionalText(name, argument, "activityType");
+      if (auto keys = allowOnly(argument, {"activityType", "webpageURL"}); !keys) return keys;
+      auto type = optionalText(argument, "activityType");
       if (!type) return type.error();
       auto activity =
           std::make_shared<uikit::NSUserActivity>(*type ? **type : std::string(uikit::NSUserActivityTypeBrowsingWeb));
-      auto page = optionalText(name, argument, "webpageURL");
+      auto page = optionalText(argument, "webpageURL");
       if (!page) return page.error();
       if (*page != nullptr) {
-        auto url = requiredURL(name, "webpageURL", **page);
+        auto url = requiredURL("webpageURL", **page);
         if (!url) return url.error();
         activity->setWebpageURL(std::move(*url));
       }
@@ -267,7 +283,7 @@ Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::
       auto status = foundation::Bundle::trackingStatusFrom(argument);
       if (!status) {
         return lineError(
-            "trackingAnswer: the answer must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
+            "the answer must be \"authorized\", \"denied\", \"restricted\", \"notDetermined\" or a "
             "non-negative whole number");
       }
       launchFirst();
@@ -276,31 +292,31 @@ Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::
       return {};
     }
     case Step::listen: {
-      if (auto keys = allowOnly(name, argument, {"plugin", "event"}); !keys) return keys;
-      auto plugin = requiredText(name, argument, "plugin");
+      if (auto keys = allowOnly(argument, {"plugin", "event"}); !keys) return keys;
+      auto plugin = requiredText(argument, "plugin");
       if (!plugin) return plugin.error();
-      auto event = requiredText(name, argument, "event");
+      auto event = requiredText(argument, "event");
       if (!event) return event.error();
       launchFirst();
       if (!bridge_->addListener(**plugin, **event)) {
-        return lineError("listen: there is no plugin " + quotedInput(**plugin), "plugin");
+        return lineError("there is no plugin " + quotedInput(**plugin));
       }
       return {};
     }
     case Step::call: {
-      if (auto keys = allowOnly(name, argument, {"plugin", "method", "options", "id"}); !keys) return keys;
-      auto plugin = requiredText(name, argument, "plugin");
+      if (auto keys = allowOnly(argument, {"plugin", "method", "options", "id"}); !keys) return keys;
+      auto plugin = requiredText(argument, "plugin");
       if (!plugin) return plugin.error();
-      auto method = requiredText(name, argument, "method");
+      auto method = requiredText(argument, "method");
       if (!method) return method.error();
       auto options = argument.find("options");
       if (options != argument.end() && !options->is_object()) {
-        return lineError("call: \"options\" must be an object", "options");
+        return lineError("must be an object", "options");
       }
       std::int64_t id = lineNumber;
       if (auto given = argument.find("id"); given != argument.end()) {
         auto whole = callId(*given);
-        if (!whole) return lineError("call: \"id\" must be a whole number in the 64-bit range", "id");
+        if (!whole) return lineError("must be a whole number in the 64-bit range", "id");
         id = *whole;
       }
       launchFirst();
@@ -312,7 +328,7 @@ Result<void> Host::step(const std::string& name, nlohmann::json& argument, std::
       return {};
     }
     case Step::settle:
-      if (auto keys = allowOnly(name, argument, {}); !keys) return keys;
+      if (auto keys = allowOnly(argument, {}); !keys) return keys;
       launchFirst();
       foundation::WorkQueue::platform().waitUntilIdle();
       return {};

@@ -16,10 +16,13 @@
 
 #include "platform/bridge/Bridge.h"
 #include "platform/foundation/Result.h"
+#include "platform/host/LineReader.h"
 #include "platform/host/WebLog.h"
 #include "platform/uikit/UIKit.h"
 
 namespace host {
+
+enum class Step;
 
 class Host {
  public:
@@ -30,7 +33,10 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Plays every line of `scenario`, then the end of the scenario; answers status().
+  // Plays every line of `lines` as it arrives, then the end of the scenario; answers status().
+  // A read error is reported as "korvane-app: NAME: REASON" before the end is played.
+  int play(LineReader& lines, std::string_view name);
+  // The same for the lines of a text.
   int play(std::string_view scenario);
 
   // One line; false when it was reported as an error. `lineNumber` names it in messages.
@@ -41,9 +47,10 @@ class Host {
   int status() const;
 
  private:
-  // The line's step, or what was wrong with the line (the reason is the whole message).
-  foundation::Result<void> playStep(std::string_view line, std::int64_t lineNumber);
-  foundation::Result<void> step(const std::string& name, nlohmann::json& argument, std::int64_t lineNumber);
+  // The step's work, or what was wrong with its argument.
+  foundation::Result<void> step(Step kind, nlohmann::json& argument, std::int64_t lineNumber);
+  // Reports the line as an error, "scenario:LINE: MESSAGE"; answers false.
+  bool reportLine(std::int64_t lineNumber, std::string_view message);
   void launch(const std::optional<uikit::LaunchOptions>& options);
   void launchFirst();
   void terminate();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -21,14 +22,21 @@ bool LineReader::waitForInput() {
   return error_ == 0;
 }
 
-std::optional<std::string_view> LineReader::next() {
+LineReader::Line LineReader::handOut(std::string_view line) {
+  static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (std::exchange(first_, false) && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
+  if (line.size() > maximumLineLength) return Line{{}, true};
+  return Line{line, false};
+}
+
+std::optional<LineReader::Line> LineReader::next() {
   if (fd_ < 0) {
     if (start_ >= text_.size()) return std::nullopt;
     std::size_t newline = text_.find('\n', start_);
     if (newline == std::string_view::npos) newline = text_.size();
     std::string_view line = text_.substr(start_, newline - start_);
     start_ = newline + 1;
-    return line;
+    return handOut(line);
   }
   while (true) {
     const char* data = buffer_.data();
@@ -37,15 +45,27 @@ std::optional<std::string_view> LineReader::next() {
       auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
       std::string_view line(data + start_, newline - start_);
       start_ = scanned_ = newline + 1;
-      return line;
+      if (std::exchange(discarding_, false)) return Line{{}, true};
+      return handOut(line);
     }
     scanned_ = end_;
     if (error_ != 0) return std::nullopt;
     if (ended_) {
+      if (std::exchange(discarding_, false)) return Line{{}, true};
       if (start_ == end_) return std::nullopt;
       std::string_view line(data + start_, end_ - start_);
       start_ = scanned_ = end_;
-      return line;
+      return handOut(line);
+    }
+    // The mark that may start the first line does not count towards its length.
+    if (!discarding_ && end_ - start_ > maximumLineLength + (first_ ? 3 : 0)) {
+      discarding_ = true;
+      first_ = false;
+    }
+    if (discarding_) {
+      // What has been read of the line is dropped, and the room it took given back.
+      start_ = scanned_ = end_ = 0;
+      if (buffer_.size() > chunk) std::vector<char>(chunk).swap(buffer_);
     }
     fill();
   }

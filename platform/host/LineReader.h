@@ -2,7 +2,11 @@
 // be typed or piped in step by step. A descriptor is read with read(2), a chunk at a time,
 // so that a read error is told apart from the end of the input.
 //
-// A line is handed out without its newline; the last line needs none. One reader, one thread.
+// A line is handed out without its newline; the last line needs none. A UTF-8 byte-order mark
+// at the start of the input is no part of the first line. A line longer than
+// maximumLineLength is not kept: it is read through to its newline and handed out as too long,
+// so that no input, however long its lines, makes the reader hold more than one line's worth.
+// One reader, one thread.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +15,8 @@
 #include <vector>
 
 namespace host {
+
+inline constexpr std::size_t maximumLineLength = std::size_t{16} * 1024 * 1024;
 
 class LineReader {
  public:
@@ -22,15 +28,21 @@ class LineReader {
   // Waits until some input, or its end, has arrived, without taking a line. False after a
   // read error.
   bool waitForInput();
-  // The next line, valid until the next call; none at the end of the input and after a read
-  // error. A line cut short by a read error is not handed out.
-  std::optional<std::string_view> next();
+  struct Line {
+    std::string_view text;  // valid until the next call; empty when the line is too long
+    bool tooLong = false;
+  };
+  // The next line; none at the end of the input and after a read error. A line cut short by a
+  // read error is not handed out.
+  std::optional<Line> next();
   // The errno of the read that failed; 0 while none has.
   int error() const { return error_; }
 
  private:
   // Reads once more into the buffer; false at the end or after an error.
   bool fill();
+  // The line as handed out: too long, or without the byte-order mark that starts the input.
+  Line handOut(std::string_view line);
 
   int fd_ = -1;  // -1: the lines of a text
   std::string_view text_;
@@ -39,6 +51,8 @@ class LineReader {
   std::size_t scanned_ = 0;  // from start_ to here holds no newline
   std::size_t end_ = 0;      // what has been read
   bool ended_ = false;
+  bool discarding_ = false;  // the line being read is too long: its bytes are dropped
+  bool first_ = true;        // no line has been handed out yet
   int error_ = 0;
 };
 

@@ -21,7 +21,7 @@ class BundleTest : public ::testing::Test {
 std::string rejection(const json& info) {
   auto set = Bundle::main().set(info);
   if (set) return "accepted";
-  return Bundle::describe(set.error());
+  return foundation::describe(set.error());
 }
 
 TEST(Bundle, OverrideStandsForTheMainBundleForItsScope) {
@@ -99,8 +99,8 @@ TEST_F(BundleTest, ValueOfTheWrongKindIsRejectedNamingTheKey) {
     auto set = Bundle::main().set({{c.key, c.value}});
     ASSERT_TRUE(set.has_error());
     EXPECT_EQ(set.error().path, c.key);
-    EXPECT_EQ(Bundle::describe(set.error()).rfind(std::string("\"") + c.key + "\" must be ", 0), 0u)
-        << Bundle::describe(set.error());
+    EXPECT_EQ(foundation::describe(set.error()).rfind(std::string("\"") + c.key + "\" must be ", 0), 0u)
+        << foundation::describe(set.error());
     // A rejected set leaves the settings as they were.
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "org.example.kept");
   }

@@ -40,8 +40,8 @@ TEST(CommandLine, BadArgumentsAreNamed) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--scenario"}, "--scenario", "--scenario needs a file"},
-      {{"--info", "a", "--info", "b"}, "--info", "--info is given twice"},
+      {{"--scenario"}, "--scenario", "\"--scenario\" needs a file"},
+      {{"--info", "a", "--info", "b"}, "--info", "\"--info\" is given twice"},
       {{"--colour"}, "", "unknown argument \"--colour\""},
       {{"scenario.jsonl"}, "", "unknown argument \"scenario.jsonl\""},
       // Echoed as scenario messages echo input: escaped, so that it stays on the line, and cut.
@@ -53,7 +53,7 @@ TEST(CommandLine, BadArgumentsAreNamed) {
     auto parsed = parse(c.args);
     ASSERT_TRUE(parsed.has_error());
     EXPECT_EQ(parsed.error().path, c.option);
-    EXPECT_EQ(host::describe(parsed.error()), c.message);
+    EXPECT_EQ(foundation::describe(parsed.error()), c.message);
   }
 }
 

@@ -305,6 +305,78 @@ TEST(KorvaneApp, NonBlockingPipesWithALateReaderGetEveryLine) {
   std::filesystem::remove(scenario);
 }
 
+// Input past a limit is refused with a message that names it, and a scenario line past it is
+// one bad line: the next one runs. The long texts are made here, not stored.
+TEST(KorvaneApp, InputPastItsLimitIsRefusedByName) {
+  const std::string longLine = "{\"openURL\": {\"url\": \"https://korvane.app/" + std::string(16 << 20, 'a') + "\"}}\n";
+  const std::string scenario = support::writeTemporaryFile("long-line.jsonl", longLine + "{\"becomeActive\": {}}\n");
+  auto played = support::runProcess({app, "--scenario", scenario, "--web-log", "/dev/null"});
+  EXPECT_EQ(played.exitCode, 1);
+  EXPECT_NE(played.standardError.find("scenario:1: the line is longer than 16 MiB\n"), std::string::npos)
+      << played.standardError;
+  EXPECT_EQ(played.standardOutput,
+            "Facebook: check if autolog enabled: true\n"
+            "Asking for ATT permissions (default)\n");
+
+  const std::string info =
+      support::writeTemporaryFile("large.info.json", "{\"bundleIdentifier\": \"" + std::string(16 << 20, 'b') + "\"}");
+  auto refused = support::runProcess({app, "--scenario", scenario, "--info", info, "--web-log", "/dev/null"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.standardError, "korvane-app: " + info + ": the info file is larger than 16 MiB\n");
+  EXPECT_EQ(refused.standardOutput, "");
+  std::filesystem::remove(scenario);
+  std::filesystem::remove(info);
+}
+
+// A UTF-8 byte-order mark, as some editors write one, starts a scenario or an info file
+// whatever follows it.
+TEST(KorvaneApp, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string info = support::writeTemporaryFile("bom.info.json", bom + R"({"trackingAuthorization": "denied"})");
+  for (const std::string& start : {std::string("# a comment\n"), std::string("\n"), std::string()}) {
+    SCOPED_TRACE(::testing::PrintToString(start));
+    const std::string scenario = support::writeTemporaryFile("bom.jsonl", bom + start + "{\"becomeActive\": {}}\n");
+    auto result = support::runProcess({app, "--scenario", scenario, "--info", info, "--web-log", "/dev/null"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput,
+              "Facebook: check if autolog enabled: true\n"
+              "Asking for ATT permissions (denied)\n");
+    std::filesystem::remove(scenario);
+  }
+  std::filesystem::remove(info);
+}
+
+// Running out of memory, or of room for the platform's worker, ends the run with a message and
+// status 1, never an abort, and what was written before stays written. The limits are address
+// space, which the sanitizers' own shadow memory takes far more of: those builds skip this.
+TEST(KorvaneApp, RunningOutOfResourcesEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's build needs more address space than the limits leave";
+#endif
+  struct Case {
+    const char* name;
+    std::string limitKB;
+    std::string scenario;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"a thread", "12000", "{\"becomeActive\": {}}\n", "korvane-app: cannot start a thread: "},
+      {"memory", "40000",
+       "{\"launch\": {}}\n{\"openURL\": {\"url\": \"https://korvane.app/" + std::string(15 << 20, 'a') + "\"}}\n",
+       "korvane-app: out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string scenario = support::writeTemporaryFile("resources.jsonl", c.scenario);
+    auto result = support::runProcess(
+        {"/bin/sh", "-c", "ulimit -v " + c.limitKB + " && exec \"$0\" \"$@\"", app, "--scenario", scenario});
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+    EXPECT_NE(result.standardError.find(c.report), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "Facebook: check if autolog enabled: true\n");
+    std::filesystem::remove(scenario);
+  }
+}
+
 // Standard input is a stream socket whose peer went away with data of ours unread: the read
 // after what the peer sent fails.
 TEST(KorvaneApp, AReadErrorAfterLinesHaveRunExitsTwo) {

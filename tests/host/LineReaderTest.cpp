@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,17 @@
 
 namespace {
 
+// The lines as handed out; a line too long to keep as "(too long)".
 std::vector<std::string> allLines(host::LineReader& reader) {
   std::vector<std::string> lines;
-  while (auto line = reader.next()) lines.emplace_back(*line);
+  while (auto line = reader.next()) lines.emplace_back(line->tooLong ? "(too long)" : line->text);
   return lines;
+}
+
+std::optional<std::string> nextText(host::LineReader& reader) {
+  auto line = reader.next();
+  if (!line) return std::nullopt;
+  return std::string(line->text);
 }
 
 void writeAll(int fd, std::string_view text) {
@@ -43,6 +51,12 @@ TEST(LineReader, TextAndDescriptorsSplitLinesAlike) {
       {"a\n\nb\n", {"a", "", "b"}},
       {"\n", {""}},
       {"a\r\nb\r\n", {"a\r", "b\r"}},
+      // A byte-order mark starts the input, whatever follows it, and nowhere else.
+      {"\xEF\xBB\xBF{}\n", {"{}"}},
+      {"\xEF\xBB\xBF# comment\n{}", {"# comment", "{}"}},
+      {"\xEF\xBB\xBF\n{}", {"", "{}"}},
+      {"\xEF\xBB\xBF", {""}},
+      {"{}\n\xEF\xBB\xBF{}", {"{}", "\xEF\xBB\xBF{}"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -80,12 +94,12 @@ TEST(LineReader, ALineIsHandedOutAsSoonAsItHasArrived) {
   ASSERT_EQ(::pipe(ends), 0);
   host::LineReader reader(ends[0]);
   writeAll(ends[1], "one\ntw");
-  EXPECT_EQ(reader.next(), "one");
+  EXPECT_EQ(nextText(reader), "one");
   writeAll(ends[1], "o\nthree");
-  EXPECT_EQ(reader.next(), "two");
+  EXPECT_EQ(nextText(reader), "two");
   ::close(ends[1]);
-  EXPECT_EQ(reader.next(), "three");
-  EXPECT_EQ(reader.next(), std::nullopt);
+  EXPECT_EQ(nextText(reader), "three");
+  EXPECT_FALSE(reader.next());
   EXPECT_EQ(reader.error(), 0);
   ::close(ends[0]);
 }
@@ -95,7 +109,7 @@ TEST(LineReader, ADirectoryIsAReadErrorNotAnEmptyScenario) {
   ASSERT_GE(fd, 0);
   host::LineReader reader(fd);
   EXPECT_FALSE(reader.waitForInput());
-  EXPECT_EQ(reader.next(), std::nullopt);
+  EXPECT_FALSE(reader.next());
   EXPECT_EQ(reader.error(), EISDIR);
   ::close(fd);
 }
@@ -113,6 +127,37 @@ TEST(LineReader, LinesBeforeAReadErrorAreHandedOutButNotTheOneItCut) {
   EXPECT_EQ(allLines(reader), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(reader.error(), ECONNRESET);
   ::close(ends[1]);
+}
+
+// A line past the limit is read through to its newline, not kept, and the next line comes
+// whole; one just at the limit is a line like any other. The lines are made here, not stored.
+TEST(LineReader, ALineLongerThanTheLimitIsReadThroughAndReportedAsTooLong) {
+  const std::string atLimit(host::maximumLineLength, 'x');
+  const std::string pastLimit(host::maximumLineLength + 1, 'y');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"past the limit, then a line", "a\n" + pastLimit + "\nb\n", {"a", "(too long)", "b"}},
+      {"past the limit at the end", "a\n" + pastLimit, {"a", "(too long)"}},
+      {"twice past the limit", pastLimit + pastLimit + "\nb", {"(too long)", "b"}},
+      {"a byte-order mark and the limit", "\xEF\xBB\xBF" + atLimit + "\nb", {atLimit, "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::LineReader fromText(c.text);
+    EXPECT_EQ(allLines(fromText), c.lines);
+    const std::string path = support::writeTemporaryFile("too-long", c.text);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    host::LineReader fromFile(fd);
+    EXPECT_EQ(allLines(fromFile), c.lines);
+    EXPECT_EQ(fromFile.error(), 0);
+    ::close(fd);
+    std::filesystem::remove(path);
+  }
 }
 
 }  // namespace
