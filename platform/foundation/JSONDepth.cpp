@@ -10,10 +10,9 @@ bool nestedDeeperThan(const nlohmann::json& value, std::size_t limit) {
   if (limit == 0) return true;
   // The path from `value` down to the container being walked: each open container's next
   // element and its end. The walk stops as soon as the path would pass `limit`, so it never
-  // holds more than `limit` entries; each thread keeps its own path's storage.
+  // holds more than `limit` entries.
   using Position = std::pair<nlohmann::json::const_iterator, nlohmann::json::const_iterator>;
-  thread_local std::vector<Position> path;
-  path.clear();
+  std::vector<Position> path;
   path.emplace_back(value.cbegin(), value.cend());
   while (!path.empty()) {
     auto& [next, end] = path.back();
