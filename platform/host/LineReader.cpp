@@ -13,9 +13,10 @@ namespace {
 constexpr std::size_t chunk = std::size_t{64} * 1024;
 }
 
-LineReader::LineReader(int fd) : fd_(fd) {}
+LineReader::LineReader(int fd, std::size_t lineLimit) : fd_(fd), lineLimit_(lineLimit) {}
 
-LineReader::LineReader(std::string_view text) : text_(text), ended_(true) {}
+LineReader::LineReader(std::string_view text, std::size_t lineLimit)
+    : lineLimit_(lineLimit), text_(text), ended_(true) {}
 
 bool LineReader::waitForInput() {
   if (fd_ >= 0 && start_ == end_ && !ended_) fill();
@@ -25,7 +26,7 @@ bool LineReader::waitForInput() {
 LineReader::Line LineReader::handOut(std::string_view line) {
   static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
   if (std::exchange(first_, false) && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
-  if (line.size() > maximumLineLength) return Line{{}, true};
+  if (line.size() > lineLimit_) return Line{{}, true};
   return Line{line, false};
 }
 
@@ -58,7 +59,7 @@ std::optional<LineReader::Line> LineReader::next() {
       return handOut(line);
     }
     // The mark that may start the first line does not count towards its length.
-    if (!discarding_ && end_ - start_ > maximumLineLength + (first_ ? 3 : 0)) {
+    if (!discarding_ && end_ - start_ > lineLimit_ + (first_ ? 3 : 0)) {
       discarding_ = true;
       first_ = false;
     }

@@ -3,9 +3,9 @@
 // so that a read error is told apart from the end of the input.
 //
 // A line is handed out without its newline; the last line needs none. A UTF-8 byte-order mark
-// at the start of the input is no part of the first line. A line longer than
-// maximumLineLength is not kept: it is read through to its newline and handed out as too long,
-// so that no input, however long its lines, makes the reader hold more than one line's worth.
+// at the start of the input is no part of the first line. A line longer than the reader's
+// limit (maximumLineLength unless the reader is given another) is not kept: it is read through to its newline and
+// handed out as too long, so that no input, however long its lines, makes the reader hold more than one line's worth.
 // One reader, one thread.
 #pragma once
 
@@ -21,9 +21,9 @@ inline constexpr std::size_t maximumLineLength = std::size_t{16} * 1024 * 1024;
 class LineReader {
  public:
   // Reads `fd`, which stays the caller's.
-  explicit LineReader(int fd);
+  explicit LineReader(int fd, std::size_t lineLimit = maximumLineLength);
   // The lines of `text`, which must outlive the reader; it never fails.
-  explicit LineReader(std::string_view text);
+  explicit LineReader(std::string_view text, std::size_t lineLimit = maximumLineLength);
 
   // Waits until some input, or its end, has arrived, without taking a line. False after a
   // read error.
@@ -45,6 +45,7 @@ class LineReader {
   Line handOut(std::string_view line);
 
   int fd_ = -1;  // -1: the lines of a text
+  std::size_t lineLimit_ = maximumLineLength;
   std::string_view text_;
   std::vector<char> buffer_;
   std::size_t start_ = 0;    // where the next line starts

@@ -130,10 +130,12 @@ TEST(LineReader, LinesBeforeAReadErrorAreHandedOutButNotTheOneItCut) {
 }
 
 // A line past the limit is read through to its newline, not kept, and the next line comes
-// whole; one just at the limit is a line like any other. The lines are made here, not stored.
+// whole; one just at the limit is a line like any other. The limit here is larger than one read,
+// so that a line too long is dropped across several.
 TEST(LineReader, ALineLongerThanTheLimitIsReadThroughAndReportedAsTooLong) {
-  const std::string atLimit(host::maximumLineLength, 'x');
-  const std::string pastLimit(host::maximumLineLength + 1, 'y');
+  constexpr std::size_t limit = 200 * 1024;
+  const std::string atLimit(limit, 'x');
+  const std::string pastLimit(limit + 1, 'y');
   struct Case {
     const char* name;
     std::string text;
@@ -147,12 +149,12 @@ TEST(LineReader, ALineLongerThanTheLimitIsReadThroughAndReportedAsTooLong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host::LineReader fromText(c.text);
+    host::LineReader fromText(c.text, limit);
     EXPECT_EQ(allLines(fromText), c.lines);
     const std::string path = support::writeTemporaryFile("too-long", c.text);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    host::LineReader fromFile(fd);
+    host::LineReader fromFile(fd, limit);
     EXPECT_EQ(allLines(fromFile), c.lines);
     EXPECT_EQ(fromFile.error(), 0);
     ::close(fd);
