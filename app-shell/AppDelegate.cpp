@@ -74,7 +74,7 @@ bool AppDelegate::applicationOpenURLOptions(const std::shared_ptr<uikit::UIAppli
   auto& reporter = facebook::AEMReporter::shared();
   reporter.configureWithNetworkerAppIDReporter(nullptr, std::string(facebookAppID), nullptr);
   reporter.enable();
-  reporter.handleURL(&url);
+  reporter.handleURL(url);
 
   auto& facebookDelegate = facebook::ApplicationDelegate::sharedInstance();
   std::optional<std::string> sourceApplication;

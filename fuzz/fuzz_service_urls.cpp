@@ -15,14 +15,20 @@
 namespace {
 
 void checkLongURL(const dynamiclinks::DynamicLinkComponents& components) {
+  const std::string prefix(components.domainURIPrefix());
+  // The prefix is a URL without query or fragment and every value is encoded: the long URL is
+  // always a URL.
   auto longURL = components.url();
-  if (!longURL) return;
-  const std::string& prefix = components.domainURIPrefix();
+  if (!longURL) fuzzing::broken("the components on " + prefix + " give no long URL");
   const std::string text(longURL->absoluteString());
   if (text.compare(0, prefix.size(), prefix) != 0) {
     fuzzing::broken("the long URL " + text + " does not start with its prefix " + prefix);
   }
   if (text.find("link=") == std::string::npos) fuzzing::broken("the long URL " + text + " has no link");
+  // Shortening reads the long URL's host from the prefix's parts.
+  if (longURL->parts().encoded_authority() != components.domainURIPrefixParts().encoded_authority()) {
+    fuzzing::broken("the long URL " + text + " has another authority than its prefix " + prefix);
+  }
 }
 
 // Every parameter group, with the URL wherever a URL goes and its text wherever text goes.

@@ -15,11 +15,7 @@ bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<u
                                                          const foundation::URL& url,
                                                          const uikit::OpenURLOptions& options) {
   foundation::verbose([&] { return "bridge proxy: open URL " + std::string(url.absoluteString()); });
-  // Built in place, in key order so that each entry goes in at the end without a search; an
-  // initializer list would copy the URL and the options twice.
-  foundation::Dictionary payload;
-  payload.emplace_hint(payload.end(), "options", options);
-  payload.emplace_hint(payload.end(), "url", url);
+  foundation::Dictionary payload{{"url", url}, {"options", options}};
   foundation::NotificationCenter::defaultCenter().post(
       foundation::Notification{BridgeOpenURLNotification, foundation::Value(std::move(payload))});
   return true;

@@ -11,9 +11,6 @@ namespace dynamiclinks {
 class DynamicLink {
  public:
   explicit DynamicLink(std::optional<foundation::URL> url) : url_(std::move(url)) {}
-  // The URL that `makeURL` answers, made where the link keeps it, without a copy.
-  template <class MakeURL>
-  DynamicLink(std::in_place_t, MakeURL&& makeURL) : url_(std::forward<MakeURL>(makeURL)()) {}
   // The deep link the dynamic link leads to, or none.
   const std::optional<foundation::URL>& url() const { return url_; }
 

@@ -1,14 +1,16 @@
 #include "platform/dynamic-links/DynamicLinkComponents.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/url/grammar/ci_string.hpp>
-#include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url_view.hpp>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
-#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dynamic-links/DynamicLinks.h"
 #include "platform/foundation/TextEscaping.h"
@@ -18,38 +20,44 @@ namespace dynamiclinks {
 
 namespace {
 
-// How each byte of a long URL's names and values is written: unreserved characters as they are,
-// every other byte as "%XX" in upper-case hex. Each entry is four bytes written whole, of which
-// `size` count, so that encoding is one look-up and one store per byte.
-struct Encoded {
-  std::array<char, 3> bytes;
-  std::uint8_t size;
-};
-
-constexpr std::array<Encoded, 256> encodingTable = [] {
-  constexpr std::string_view hex = "0123456789ABCDEF";
-  std::array<Encoded, 256> table{};
+// Which bytes stand as they are in a long URL's values: letters, digits, "-", ".", "_", "~".
+constexpr std::array<bool, 256> unreserved = [] {
+  std::array<bool, 256> table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    char c = static_cast<char>(byte);
-    table[byte] = boost::urls::unreserved_chars(static_cast<unsigned char>(byte))
-                      ? Encoded{{c, 0, 0}, 1}
-                      : Encoded{{'%', hex[byte >> 4], hex[byte & 15]}, 3};
+    table[byte] = boost::urls::unreserved_chars(static_cast<unsigned char>(byte));
   }
   return table;
 }();
 
-// A parameter of the long URL, in order: its name and its value, unencoded.
-struct Parameter {
-  std::string_view name;
-  std::string_view value;
-};
+// Writes `value` percent-encoded from `at` and answers where it ends: unreserved characters as
+// they are, every other byte as "%XX" in upper-case hex. REQUIRES: room for three bytes a byte.
+char* writeEncoded(char* at, std::string_view value) {
+  constexpr std::string_view hex = "0123456789ABCDEF";
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (unreserved[byte]) {
+      *at++ = c;
+    } else {
+      *at++ = '%';
+      *at++ = hex[byte >> 4];
+      *at++ = hex[byte & 15];
+    }
+  }
+  return at;
+}
 
-// The most parameters a long URL can have: the link and every parameter of every group.
-constexpr std::size_t maxParameters = 22;
-
+// The parameters of a long URL, in order: each name with its value, unencoded.
 class Parameters {
+  struct Parameter {
+    std::string_view name;
+    std::string_view value;
+  };
+
  public:
-  void add(std::string_view name, std::string_view value) { parameters_[count_++] = {name, value}; }
+  // Room for the link and every parameter of every group, so that the list does not grow.
+  Parameters() { parameters_.reserve(22); }
+
+  void add(std::string_view name, std::string_view value) { parameters_.push_back({name, value}); }
   void addIfSet(std::string_view name, const OptionalText& value) {
     if (value) add(name, *value);
   }
@@ -58,48 +66,32 @@ class Parameters {
   }
 
   // The prefix, then "?" (after "/" when the prefix lacks one) and the parameters as
-  // name=value pairs joined by "&", the values percent-encoded. Written in one pass into a
-  // buffer that the thread keeps, sized for the worst case, then copied once into the URL.
-  foundation::URL compose(std::string_view prefix) const {
+  // name=value pairs joined by "&", the values percent-encoded.
+  std::string compose(std::string_view prefix) const {
     const std::string_view query = !prefix.empty() && prefix.back() == '/' ? "?" : "/?";
-    // Every value byte may take three; with an "=" and an "&" for each parameter, one of which
-    // is not written, that leaves the byte that the last four-byte store may reach past.
-    std::size_t bound = prefix.size() + query.size() + 2 * count_;
-    for (std::size_t i = 0; i < count_; ++i) bound += parameters_[i].name.size() + 3 * parameters_[i].value.size();
-    // Reused below a bound, so that no long URL costs a large allocation; a rare larger one
-    // gets a buffer of its own that does not stay.
-    constexpr std::size_t kept = std::size_t{64} * 1024;
-    thread_local std::string reused;
-    std::string once;
-    std::string& buffer = bound <= kept ? reused : once;
-    if (buffer.size() < bound) buffer.resize(bound);
-
-    char* at = buffer.data();
-    auto put = [&at](std::string_view text) {
-      std::memcpy(at, text.data(), text.size());
-      at += text.size();
-    };
+    // Written in room for the worst case, every value byte as three with an "=" and an "&" for
+    // each parameter, then cut to what was written.
+    std::size_t room = prefix.size() + query.size();
+    for (const Parameter& p : parameters_) room += p.name.size() + 3 * p.value.size() + 2;
+    std::string text(room, '\0');
+    char* at = text.data();
+    auto put = [&at](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
     put(prefix);
     put(query);
-    for (std::size_t i = 0; i < count_; ++i) {
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
       if (i != 0) *at++ = '&';
       put(parameters_[i].name);
       *at++ = '=';
-      for (char c : parameters_[i].value) {
-        const Encoded& encoded = encodingTable[static_cast<unsigned char>(c)];
-        std::memcpy(at, &encoded, sizeof encoded);
-        at += encoded.size;
-      }
+      at = writeEncoded(at, parameters_[i].value);
     }
-    // The prefix was checked to be an absolute URL without query or fragment, and every name
-    // and value after it is unreserved or percent-encoded, so the text is a URL by construction.
-    return foundation::URL::fromComposedString(
-        std::string_view(buffer.data(), static_cast<std::size_t>(at - buffer.data())));
+    const auto written = static_cast<std::size_t>(at - text.data());
+    assert(written <= room);
+    text.resize(written);
+    return text;
   }
 
  private:
-  std::array<Parameter, maxParameters> parameters_{};
-  std::size_t count_ = 0;
+  std::vector<Parameter> parameters_;
 };
 
 // Holds a group on the components, traced as "NAME parameters set" (or "set to none").
@@ -116,23 +108,19 @@ void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::s
 }  // namespace
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
-    foundation::URL link, std::string domainURIPrefix) {
-  auto components = std::make_shared<DynamicLinkComponents>(Key(), std::move(link), std::move(domainURIPrefix));
-  // Parsed where the components keep the text, so that the parts they keep point into it.
-  const std::string& prefix = components->domainURIPrefix_;
-  // A usable prefix has a scheme, so it is parsed as a URI: a relative reference is no use.
-  auto parts = boost::urls::parse_uri(prefix);
-  bool usable = parts && parts->has_scheme() && boost::urls::grammar::ci_is_equal(parts->scheme(), "https") &&
-                parts->has_authority() && !parts->encoded_host().empty() && !parts->has_query() &&
-                !parts->has_fragment();
+    foundation::URL link, std::string_view domainURIPrefix) {
+  std::optional<foundation::URL> prefix = foundation::URL::fromString(domainURIPrefix);
+  boost::urls::url_view parts = prefix ? prefix->parts() : boost::urls::url_view();
+  bool usable = parts.has_scheme() && boost::urls::grammar::ci_is_equal(parts.scheme(), "https") &&
+                parts.has_authority() && !parts.encoded_host().empty() && !parts.has_query() && !parts.has_fragment();
   // The prefix is the web content's text, checked or not: escaped, it stays on its line.
   foundation::verbose([&] {
-    return "dynamic links: components for " + std::string(components->link_.absoluteString()) + " on " +
-           foundation::escapedText(prefix) + (usable ? "" : ": refused, the prefix is no https URL with a host");
+    return "dynamic links: components for " + std::string(link.absoluteString()) + " on " +
+           foundation::escapedText(domainURIPrefix) +
+           (usable ? "" : ": refused, the prefix is no https URL with a host");
   });
   if (!usable) return nullptr;
-  components->prefixParts_ = *parts;
-  return components;
+  return std::make_shared<DynamicLinkComponents>(Key(), std::move(link), std::move(*prefix));
 }
 
 void DynamicLinkComponents::setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p) {
@@ -201,7 +189,9 @@ OptionalURL DynamicLinkComponents::composeURL() const {
     parameters.addIfSet("sd", social_->descriptionText());
     parameters.addIfSet("si", social_->imageURL());
   }
-  return parameters.compose(domainURIPrefix_);
+  // The prefix is a URI without query or fragment, and every name and value after it is
+  // unreserved or percent-encoded: the text is a URI by construction.
+  return foundation::URL::fromComposedString(parameters.compose(domainURIPrefix()));
 }
 
 void DynamicLinkComponents::shortenWithCompletion(ShortenCompletion completion) const {

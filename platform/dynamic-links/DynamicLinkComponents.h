@@ -1,8 +1,6 @@
 // The dynamic-link service's objects for building one link: the components, made from a link
 // URL and a domain URI prefix, and the five parameter groups that can be set on them. The
 // components hold the groups set on them (shared_ptr); whoever built a group keeps no hold.
-// The components are never copied: they keep the parse of their prefix, which points into
-// the prefix text they hold.
 //
 // Threads: one link request builds its components on one thread; shortening answers later on
 // a worker thread.
@@ -14,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -123,19 +122,18 @@ class DynamicLinkComponents {
  public:
   // None unless the prefix is an absolute https URL with a host and no query or fragment.
   static std::shared_ptr<DynamicLinkComponents> componentsWithLinkDomainURIPrefix(foundation::URL link,
-                                                                                  std::string domainURIPrefix);
+                                                                                  std::string_view domainURIPrefix);
 
   // Public for make_shared; the key keeps it to componentsWithLinkDomainURIPrefix.
-  DynamicLinkComponents(Key, foundation::URL link, std::string domainURIPrefix)
+  DynamicLinkComponents(Key, foundation::URL link, foundation::URL domainURIPrefix)
       : link_(std::move(link)), domainURIPrefix_(std::move(domainURIPrefix)) {}
-  DynamicLinkComponents(const DynamicLinkComponents&) = delete;
-  DynamicLinkComponents& operator=(const DynamicLinkComponents&) = delete;
 
   const foundation::URL& link() const { return link_; }
-  const std::string& domainURIPrefix() const { return domainURIPrefix_; }
+  // Valid while the components live.
+  std::string_view domainURIPrefix() const { return domainURIPrefix_.absoluteString(); }
   // The prefix's parts, from the one parse made when the components were. The long URL has
   // the prefix's scheme and authority. Valid while the components live.
-  boost::urls::url_view domainURIPrefixParts() const { return prefixParts_; }
+  boost::urls::url_view domainURIPrefixParts() const { return domainURIPrefix_.parts(); }
 
   // Each setter replaces the group held; a null group clears it.
   void setAndroidParameters(std::shared_ptr<DynamicLinkAndroidParameters> p);
@@ -153,7 +151,8 @@ class DynamicLinkComponents {
   const std::shared_ptr<DynamicLinkSocialMetaTagParameters>& socialMetaTagParameters() const { return social_; }
 
   // The long URL: the prefix, "?" (after "/" when the prefix lacks one), "link=" and every
-  // parameter set, percent-encoded. None should the result not be a URL.
+  // parameter set, percent-encoded. Never none here: the prefix was checked when the
+  // components were made, so the text is always a URL.
   OptionalURL url() const;
 
   // Asks the service for a short link; the completion runs later on a worker thread.
@@ -164,9 +163,8 @@ class DynamicLinkComponents {
   friend class EmbeddedDynamicLinks;
   OptionalURL composeURL() const;
 
-  foundation::URL link_;
-  const std::string domainURIPrefix_;
-  boost::urls::url_view prefixParts_;  // into domainURIPrefix_
+  const foundation::URL link_;
+  const foundation::URL domainURIPrefix_;
   std::shared_ptr<DynamicLinkAndroidParameters> android_;
   std::shared_ptr<DynamicLinkIOSParameters> iOS_;
   std::shared_ptr<DynamicLinkGoogleAnalyticsParameters> analytics_;

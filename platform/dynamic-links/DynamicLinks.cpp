@@ -3,6 +3,9 @@
 #include <boost/url/decode_view.hpp>
 #include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/url_view.hpp>
+#include <cassert>
+#include <string>
+#include <string_view>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Output.h"
@@ -28,12 +31,6 @@ bool hasParams(const boost::urls::url_view& parts) {
   return parts.has_query() && !parts.encoded_params().buffer().empty();
 }
 
-// Text equal without regard to ASCII case; text that is equal as it stands, as a scheme or host
-// that was written as the bundle or the platform writes it mostly is, needs no folding.
-bool equalIgnoringCase(boost::urls::string_view a, boost::urls::string_view b) {
-  return a == b || boost::urls::grammar::ci_is_equal(a, b);
-}
-
 // The percent-decoded value of the first `name` in the query that carries a value.
 std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::string_view name) {
   if (!hasParams(parts)) return std::nullopt;
@@ -46,15 +43,9 @@ std::optional<std::string> queryValue(const boost::urls::url_view& parts, std::s
   return std::nullopt;
 }
 
-// Whether a host is "google" without regard to case, once percent-decoded. Nearly every host
-// holds no escape and is compared as it stands; one that does is compared through a decoding
-// view. Neither road allocates.
+// Whether a host is "google" without regard to case, once percent-decoded.
 bool isGoogleHost(boost::urls::pct_string_view host) {
-  constexpr boost::urls::string_view google = "google";
-  if (host.decoded_size() != google.size()) return false;
-  // As long decoded as written: the host holds no escape.
-  if (host.size() == google.size()) return equalIgnoringCase(boost::urls::string_view(host), google);
-  return boost::urls::grammar::ci_is_equal(*host, google);
+  return boost::urls::grammar::ci_is_equal(*host, boost::urls::string_view("google"));
 }
 
 }  // namespace
@@ -68,7 +59,8 @@ EmbeddedDynamicLinks::EmbeddedDynamicLinks() = default;
 
 std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeURL(const foundation::URL& url) {
   boost::urls::url_view parts = url.parts();
-  bool isLink = parts.has_scheme() && equalIgnoringCase(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
+  bool isLink = parts.has_scheme() &&
+                boost::urls::grammar::ci_is_equal(parts.scheme(), foundation::Bundle::main().customURLScheme()) &&
                 parts.has_authority() && isGoogleHost(parts.encoded_host()) &&
                 (parts.encoded_path() == "/link" || parts.encoded_path() == "/link/");
   // One pass over the query finds both whether it holds a pair and the first deep link.
@@ -87,11 +79,12 @@ std::shared_ptr<DynamicLink> EmbeddedDynamicLinks::dynamicLinkFromCustomSchemeUR
     });
     return nullptr;
   }
-  auto link = std::make_shared<DynamicLink>(std::in_place, [&]() -> std::optional<foundation::URL> {
-    if (!encodedDeepLink) return std::nullopt;
+  std::optional<foundation::URL> deepLink;
+  if (encodedDeepLink) {
     boost::urls::encoding_opts plain;  // '+' stays '+'
-    return foundation::URL::fromString(encodedDeepLink->decode(plain));
-  });
+    deepLink = foundation::URL::fromString(encodedDeepLink->decode(plain));
+  }
+  auto link = std::make_shared<DynamicLink>(std::move(deepLink));
   foundation::verbose([&] {
     return "dynamic links: custom-scheme URL " + std::string(url.absoluteString()) + " is a dynamic link to " +
            (link->url() ? std::string(link->url()->absoluteString()) : std::string("no URL"));
@@ -120,7 +113,7 @@ bool EmbeddedDynamicLinks::handleUniversalLinkCompletion(const foundation::URL& 
     std::string last;
     for (auto segment : parts.segments()) last = segment;
     if (auto target = linkForShortSuffix(last)) {
-      link = std::make_shared<DynamicLink>(target);
+      link = std::make_shared<DynamicLink>(std::move(target));
     } else {
       error.emplace(DynamicLinksErrorDomain, 404, "Dynamic link not found");
     }
@@ -160,11 +153,12 @@ void EmbeddedDynamicLinks::shortenLink(const DynamicLinkComponents& components, 
   if (!isAssociatedDomain(host)) {
     error.emplace(DynamicLinksErrorDomain, 400, "Domain " + host + " is not an associated domain");
   } else {
-    std::string prefix = components.domainURIPrefix();
-    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    std::string_view prefix = components.domainURIPrefix();
+    while (!prefix.empty() && prefix.back() == '/') prefix.remove_suffix(1);
+    shortURL = foundation::URL::fromString(std::string(prefix) + "/" + rememberNewSuffix(components.link()));
     // The prefix is an https URL with a host and no query or fragment, and the suffix is
-    // letters and digits: the short URL is a URL by construction.
-    shortURL = foundation::URL::fromComposedString(prefix + "/" + rememberNewSuffix(components.link()));
+    // letters and digits.
+    assert(shortURL);
     std::vector<std::string> notSet;
     if (!components.androidParameters()) notSet.emplace_back("No Android parameters");
     if (!components.iOSParameters()) notSet.emplace_back("No iOS parameters");
@@ -201,13 +195,12 @@ std::string EmbeddedDynamicLinks::rememberNewSuffix(const foundation::URL& link)
   std::lock_guard lock(mutex_);
   if (!random_) random_.emplace(seed ? *seed : std::random_device{}());
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-  std::string suffix;
-  do {
-    suffix.clear();
-    for (int i = 0; i < 17; ++i) suffix.push_back(alphabet[pick(*random_)]);
-  } while (shortLinks_.count(suffix) != 0);
-  shortLinks_.emplace(suffix, link);
-  return suffix;
+  for (;;) {
+    std::string suffix(17, ' ');
+    for (char& c : suffix) c = alphabet[pick(*random_)];
+    auto [entry, isNew] = shortLinks_.try_emplace(std::move(suffix), link);
+    if (isNew) return entry->first;
+  }
 }
 
 }  // namespace dynamiclinks

@@ -7,12 +7,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "platform/dynamic-links/DynamicLink.h"
 #include "platform/dynamic-links/DynamicLinkComponents.h"
@@ -62,8 +62,10 @@ class EmbeddedDynamicLinks : public DynamicLinks {
   std::string rememberNewSuffix(const foundation::URL& link);
 
   mutable std::mutex mutex_;
-  std::map<std::string, foundation::URL, std::less<>> shortLinks_;  // suffix -> link
-  std::optional<std::mt19937_64> random_;                           // seeded at the first short link
+  // The short links made by this service, for the life of the process: suffix -> link.
+  std::unordered_map<std::string, foundation::URL> shortLinks_;  // GUARDED_BY(mutex_)
+  // Seeded at the first short link.
+  std::optional<std::mt19937_64> random_;  // GUARDED_BY(mutex_)
 };
 
 }  // namespace dynamiclinks

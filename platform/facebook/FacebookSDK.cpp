@@ -104,11 +104,9 @@ class EmbeddedAEMReporter final : public AEMReporter {
   void enable() override {
     foundation::verbose([] { return "facebook: ad-measurement reporter: enable"; });
   }
-  void handleURL(const foundation::URL* url) override {
-    foundation::verbose([&] {
-      return "facebook: ad-measurement reporter: handle URL " +
-             (url ? std::string(url->absoluteString()) : std::string("none"));
-    });
+  void handleURL(const foundation::URL& url) override {
+    foundation::verbose(
+        [&] { return "facebook: ad-measurement reporter: handle URL " + std::string(url.absoluteString()); });
   }
 };
 

@@ -79,9 +79,8 @@ class AEMReporter {
                                                    const std::string& appID,
                                                    const std::shared_ptr<Reporting>& reporter) = 0;
   virtual void enable() = 0;
-  // The URL the app was opened with, or null for none. Every opened URL passes here: a
-  // pointer, so that none is copied for the call.
-  virtual void handleURL(const foundation::URL* url) = 0;
+  // The URL the app was opened with.
+  virtual void handleURL(const foundation::URL& url) = 0;
 };
 
 }  // namespace facebook

@@ -30,26 +30,11 @@ const foundation::URL* urlFromPayload(const foundation::Notification& notificati
   return entry->second.url();
 }
 
-// Sends "deepLinkOpen" with {"url": url}, held until a listener takes it. Each thread builds
-// the data in the one it sent last, so that an event costs no allocation once that has grown;
-// the plugin copies what it keeps. An event sent from inside the delivery of another on the
-// same thread, while that one is still being handed over, gets data of its own.
+// Sends "deepLinkOpen" with {"url": url}, held until a listener takes it.
 void sendDeepLinkOpen(bridge::Plugin& plugin, std::string_view url) {
-  static const std::string eventName = "deepLinkOpen";
-  thread_local nlohmann::json reused = nlohmann::json::object({{"url", ""}});
-  thread_local bool inUse = false;
-  if (inUse) {
-    plugin.notifyListeners(eventName, nlohmann::json::object({{"url", std::string(url)}}), true);
-    return;
-  }
-  struct Use {
-    Use() { inUse = true; }
-    ~Use() { inUse = false; }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-  } use;
-  reused.front().get_ref<std::string&>().assign(url);
-  plugin.notifyListeners(eventName, reused, true);
+  nlohmann::json data(nlohmann::json::value_t::object);
+  data.emplace("url", url);
+  plugin.notifyListeners("deepLinkOpen", data, true);
 }
 
 void printLongURL(const foundation::URL& longURL) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,70 +165,66 @@ TEST(AppDelegate, LifeCycleCallbacksDoNothing) {
   EXPECT_EQ(h.tracking.pending(), 0u);
 }
 
-// Gives the delegate a window that nobody else holds, and answers a watch on it.
-std::weak_ptr<uikit::UIWindow> giveWindowHeldOnlyBy(App::AppDelegate& delegate) {
-  auto window = std::make_shared<uikit::UIWindow>();
-  delegate.setWindow(window);
-  return window;
-}
+TEST(AppDelegate, HoldsTheWindowItWasLastGivenAndNoOther) {
+  using Window = std::shared_ptr<uikit::UIWindow>;
+  enum class Holds { none, first, second };
+  struct Case {
+    const char* name;
+    // Run on a new delegate, which they may give `first`; once they have run, nobody but the
+    // delegate holds it.
+    std::function<void(std::optional<App::AppDelegate>& delegate, Window& first, const Window& second)> steps;
+    Holds holds;
+  };
+  const std::vector<Case> cases = {
+      {"a new delegate", [](auto&, Window&, const Window&) {}, Holds::none},
+      {"given a window", [](auto& delegate, Window& first, const Window&) { delegate->setWindow(std::move(first)); },
+       Holds::first},
+      {"given the same window again",
+       [](auto& delegate, Window& first, const Window&) {
+         delegate->setWindow(std::move(first));
+         // The delegate alone holds it while it is given it again.
+         delegate->setWindow(delegate->window());
+         delegate->setWindow(delegate->window());
+       },
+       Holds::first},
+      {"given another window",
+       [](auto& delegate, Window& first, const Window& second) {
+         delegate->setWindow(std::move(first));
+         delegate->setWindow(second);
+       },
+       Holds::second},
+      {"given no window",
+       [](auto& delegate, Window& first, const Window&) {
+         delegate->setWindow(std::move(first));
+         delegate->setWindow(nullptr);
+       },
+       Holds::none},
+      {"destroyed",
+       [](auto& delegate, Window& first, const Window&) {
+         delegate->setWindow(std::move(first));
+         delegate.reset();
+       },
+       Holds::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<App::AppDelegate> delegate(std::in_place);
+    auto first = std::make_shared<uikit::UIWindow>();
+    const std::weak_ptr<uikit::UIWindow> watch = first;
+    const auto second = std::make_shared<uikit::UIWindow>();
 
-TEST(AppDelegate, NewDelegateHasNoWindow) {
-  App::AppDelegate delegate;
-  EXPECT_EQ(delegate.window(), nullptr);
-}
+    c.steps(delegate, first, second);
+    first.reset();
 
-TEST(AppDelegate, AnswersTheWindowItWasGivenAndKeepsItAlive) {
-  App::AppDelegate delegate;
-  auto window = std::make_shared<uikit::UIWindow>();
-  std::weak_ptr<uikit::UIWindow> weak = window;
-
-  delegate.setWindow(std::move(window));
-
-  EXPECT_FALSE(weak.expired());
-  EXPECT_EQ(delegate.window(), weak.lock());
-}
-
-TEST(AppDelegate, SettingTheSameWindowAgainKeepsItAlive) {
-  App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> weak = giveWindowHeldOnlyBy(delegate);
-
-  delegate.setWindow(weak.lock());
-  delegate.setWindow(delegate.window());
-
-  ASSERT_FALSE(weak.expired());
-  EXPECT_EQ(delegate.window(), weak.lock());
-  EXPECT_EQ(weak.use_count(), 1);
-}
-
-TEST(AppDelegate, SettingAnotherWindowReleasesTheFirst) {
-  App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> first = giveWindowHeldOnlyBy(delegate);
-  auto second = std::make_shared<uikit::UIWindow>();
-
-  delegate.setWindow(second);
-
-  EXPECT_TRUE(first.expired());
-  EXPECT_EQ(delegate.window(), second);
-}
-
-TEST(AppDelegate, SettingNoWindowReleasesTheWindow) {
-  App::AppDelegate delegate;
-  std::weak_ptr<uikit::UIWindow> weak = giveWindowHeldOnlyBy(delegate);
-
-  delegate.setWindow(nullptr);
-
-  EXPECT_TRUE(weak.expired());
-  EXPECT_EQ(delegate.window(), nullptr);
-}
-
-TEST(AppDelegate, DestroyingTheDelegateReleasesTheWindow) {
-  std::weak_ptr<uikit::UIWindow> weak;
-  {
-    App::AppDelegate delegate;
-    weak = giveWindowHeldOnlyBy(delegate);
-    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(watch.expired(), c.holds != Holds::first);
+    if (c.holds == Holds::first) {
+      EXPECT_EQ(watch.use_count(), 1);
+    }
+    if (delegate) {
+      const Window expected = c.holds == Holds::first ? watch.lock() : c.holds == Holds::second ? second : nullptr;
+      EXPECT_EQ(delegate->window(), expected);
+    }
   }
-  EXPECT_TRUE(weak.expired());
 }
 
 }  // namespace

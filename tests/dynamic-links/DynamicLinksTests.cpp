@@ -339,6 +339,29 @@ TEST_F(DynamicLinksTest, ShortLinkResolvesToTheOriginalLink) {
   EXPECT_NE(seenA.thread, std::this_thread::get_id());
 }
 
+TEST_F(DynamicLinksTest, EveryShortLinkKeepsASuffixOfItsOwn) {
+  constexpr int kLinks = 300;
+  std::vector<std::string> suffixes;
+  for (int i = 0; i < kLinks; ++i) {
+    auto made = components("https://example.com/" + std::to_string(i), "https://korvane.page.link/");
+    ASSERT_NE(made, nullptr);
+    Shortening seen = shorten(*made);
+    ASSERT_TRUE(seen.shortURL.has_value());
+    std::string text(seen.shortURL->absoluteString());
+    suffixes.push_back(text.substr(text.rfind('/') + 1));
+  }
+  std::vector<std::string> distinct = suffixes;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (int i = 0; i < kLinks; ++i) {
+    SCOPED_TRACE(i);
+    auto link = service.linkForShortSuffix(suffixes[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->absoluteString(), "https://example.com/" + std::to_string(i));
+  }
+  EXPECT_FALSE(service.linkForShortSuffix("NoSuchSuffix12345").has_value());
+}
+
 TEST_F(DynamicLinksTest, WarningsListTheGroupsThatWereNotSet) {
   auto bare = components("https://example.com/a", "https://korvane.page.link");
   Shortening none = shorten(*bare);

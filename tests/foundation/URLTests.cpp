@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,12 @@ TEST(URL, MovingHandsTheTextOverAndLeavesTheSourceEmpty) {
   const URL kept = *source;
   URL moved = std::move(*source);
   EXPECT_EQ(source->absoluteString(), "");  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_EQ(source->description(), "");
   EXPECT_EQ(source->parts().buffer(), "");
+  EXPECT_FALSE(source->parts().has_scheme());
+  // A moved-from URL takes a value again.
+  *source = kept;
+  EXPECT_EQ(source->absoluteString(), "https://korvane.page.link/moved");
   source.reset();
   URL assigned = kept;
   assigned = std::move(moved);
@@ -95,19 +101,39 @@ TEST(URL, MovingHandsTheTextOverAndLeavesTheSourceEmpty) {
   }
 }
 
+TEST(URL, ComposedTextAnswersAsTheSameTextParsed) {
+  const std::string text = "https://korvane.page.link/app/?link=https%3A%2F%2Fexample.com%2Fa&apn=p#";
+  std::optional<URL> composed = URL::fromComposedString(text);
+  const URL copy = *composed;
+  composed.reset();
+  const auto parsed = URL::fromString(text);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(copy, *parsed);
+  EXPECT_EQ(copy.description(), text);
+  EXPECT_EQ(copy.parts().buffer(), text);
+  EXPECT_EQ(copy.parts().host(), parsed->parts().host());
+  EXPECT_EQ(copy.parts().encoded_path(), "/app/");
+  EXPECT_EQ(copy.parts().encoded_query(), parsed->parts().encoded_query());
+  EXPECT_TRUE(copy.parts().has_fragment());
+}
+
 TEST(URL, KeepsItsOwnTextAndPartsWhateverBecomesOfTheCallersText) {
-  std::string given = "https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc";
-  const std::string written = given;
-  auto url = URL::fromString(given);
-  auto composed = URL::fromComposedString(given);
-  ASSERT_TRUE(url.has_value());
-  given.assign(given.size(), 'x');
-  given.clear();
-  given.shrink_to_fit();
-  for (const URL* u : {&*url, &composed}) {
-    EXPECT_EQ(u->absoluteString(), written);
-    EXPECT_EQ(u->parts().encoded_query(), "link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc");
-    EXPECT_EQ(u->parts().buffer().data(), u->absoluteString().data());
+  // Short and long, as a text may be kept within its string or apart from it.
+  for (std::string given : {std::string("https://k.io/a?b"),
+                            std::string("https://korvane.page.link/?link=https%3A%2F%2Fexample.com%2Fa%2Fb%2Fc")}) {
+    const std::string written = given;
+    SCOPED_TRACE(written);
+    auto url = URL::fromString(given);
+    ASSERT_TRUE(url.has_value());
+    const std::string query(url->parts().encoded_query());
+    given.assign(given.size(), 'x');
+    given.clear();
+    given.shrink_to_fit();
+    std::optional<URL> copy = *url;
+    url.reset();
+    EXPECT_EQ(copy->absoluteString(), written);
+    EXPECT_EQ(copy->parts().buffer(), written);
+    EXPECT_EQ(copy->parts().encoded_query(), query);
   }
 }
 

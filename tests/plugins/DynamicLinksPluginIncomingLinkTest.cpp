@@ -79,29 +79,29 @@ std::vector<PayloadCase> unusablePayloads() {
   };
 }
 
-TEST_F(DynamicLinksPluginIncomingLinks, UnusableOpenURLPayloadGivesItsMessageAndNeverReachesTheService) {
-  for (const auto& c : unusablePayloads()) {
-    SCOPED_TRACE(c.name);
-    trace.clear();
-    std::string before = output.text();
-    post(bridge::BridgeOpenURLNotification, c.object);
-    EXPECT_THAT(entries(), ElementsAre(std::string("out: ") + kOpenURLUnusable));
-    EXPECT_EQ(output.text().substr(before.size()), std::string(kOpenURLUnusable) + "\n");
+TEST_F(DynamicLinksPluginIncomingLinks, UnusablePayloadGivesItsMessageAndNeverReachesTheService) {
+  struct Case {
+    const char* notification;
+    const char* message;
+    std::size_t messageSize;
+  };
+  const std::vector<Case> cases = {
+      {bridge::BridgeOpenURLNotification, kOpenURLUnusable, 75},
+      {bridge::BridgeOpenUniversalLinkNotification, kUniversalUnusable, 79},
+  };
+  for (const Case& n : cases) {
+    SCOPED_TRACE(n.notification);
+    EXPECT_EQ(std::string(n.message).size(), n.messageSize);
+    for (const auto& c : unusablePayloads()) {
+      SCOPED_TRACE(c.name);
+      trace.clear();
+      std::string before = output.text();
+      post(n.notification, c.object);
+      EXPECT_THAT(entries(), ElementsAre(std::string("out: ") + n.message));
+      EXPECT_EQ(output.text().substr(before.size()), std::string(n.message) + "\n");
+    }
+    EXPECT_THAT(links.universalLinkCompletions(), IsEmpty());
   }
-  EXPECT_EQ(std::string(kOpenURLUnusable).size(), 75u);
-}
-
-TEST_F(DynamicLinksPluginIncomingLinks, UnusableUniversalLinkPayloadGivesItsMessageAndNeverReachesTheService) {
-  for (const auto& c : unusablePayloads()) {
-    SCOPED_TRACE(c.name);
-    trace.clear();
-    std::string before = output.text();
-    post(bridge::BridgeOpenUniversalLinkNotification, c.object);
-    EXPECT_THAT(entries(), ElementsAre(std::string("out: ") + kUniversalUnusable));
-    EXPECT_EQ(output.text().substr(before.size()), std::string(kUniversalUnusable) + "\n");
-  }
-  EXPECT_EQ(std::string(kUniversalUnusable).size(), 79u);
-  EXPECT_THAT(links.universalLinkCompletions(), IsEmpty());
 }
 
 TEST_F(DynamicLinksPluginIncomingLinks, FurtherPayloadEntriesAreIgnoredOnBothPaths) {

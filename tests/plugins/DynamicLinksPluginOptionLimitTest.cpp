@@ -15,8 +15,9 @@ using ::testing::IsEmpty;
 
 class DynamicLinksPluginOptionLimits : public DynamicLinksPluginTest {
  protected:
-  // Runs `method` with `options` and checks the one rejection that names `option`.
-  void expectRejected(const std::string& method, const json& options, const std::string& option) {
+  // Runs `method` with `options` and checks the one rejection that names `option` for `reason`.
+  void expectRejected(const std::string& method, const json& options, const std::string& option,
+                      const std::string& reason) {
     trace.clear();
     std::size_t answeredBefore = answers().size();
     std::string outputBefore = output.text();
@@ -37,9 +38,7 @@ class DynamicLinksPluginOptionLimits : public DynamicLinksPluginTest {
     ASSERT_TRUE(rejection->data.is_object()) << rejection->data.dump();
     EXPECT_EQ(rejection->data.size(), 2u) << rejection->data.dump();
     EXPECT_EQ(rejection->data.value("option", json()), json(option)) << rejection->data.dump();
-    ASSERT_TRUE(rejection->data.contains("reason"));
-    ASSERT_TRUE(rejection->data["reason"].is_string());
-    EXPECT_FALSE(rejection->data["reason"].get<std::string>().empty());
+    EXPECT_EQ(rejection->data.value("reason", json()), json(reason)) << rejection->data.dump();
     // The rejection is all there is: no shortening was asked for.
     EXPECT_EQ(entries().size(), 1u);
   }
@@ -60,122 +59,137 @@ json without(const std::string& key) {
   return options;
 }
 
+// What the plugin says of a prefix from which no link components can be made.
+constexpr const char* kNoComponents =
+    "gives no link components: it must be an https URL with a host and no query or fragment";
+
 struct LimitCase {
   const char* name;
   json options;
   const char* option;
+  const char* reason;
 };
 
 std::vector<LimitCase> limitCases() {
   return {
-      {"uri missing", without("uri"), "uri"},
-      {"uri a number", with({{"uri", 5}}), "uri"},
-      {"uri null", with({{"uri", nullptr}}), "uri"},
-      {"uri an object", with({{"uri", {{"href", "https://example.com/page"}}}}), "uri"},
-      {"uri not a URL", with({{"uri", "not a url"}}), "uri"},
-      {"uri empty", with({{"uri", ""}}), "uri"},
+      {"uri missing", without("uri"), "uri", "is missing"},
+      {"uri a number", with({{"uri", 5}}), "uri", "must be text, not a number"},
+      {"uri null", with({{"uri", nullptr}}), "uri", "must be text, not null"},
+      {"uri an object", with({{"uri", {{"href", "https://example.com/page"}}}}), "uri", "must be text, not an object"},
+      {"uri not a URL", with({{"uri", "not a url"}}), "uri", "is not a URL"},
+      {"uri empty", with({{"uri", ""}}), "uri", "is not a URL"},
       {"uri in another case only",
-       json{{"URI", "https://example.com/page"}, {"domainUriPrefix", "https://korvane.page.link"}}, "uri"},
-      {"everything missing", json::object(), "uri"},
-      {"prefix missing", without("domainUriPrefix"), "domainUriPrefix"},
-      {"prefix a number", with({{"domainUriPrefix", 7}}), "domainUriPrefix"},
-      {"prefix null", with({{"domainUriPrefix", nullptr}}), "domainUriPrefix"},
-      {"prefix empty", with({{"domainUriPrefix", ""}}), "domainUriPrefix"},
-      {"prefix on http", with({{"domainUriPrefix", "http://korvane.page.link"}}), "domainUriPrefix"},
-      {"prefix without a scheme", with({{"domainUriPrefix", "korvane.page.link"}}), "domainUriPrefix"},
-      {"prefix without a host", with({{"domainUriPrefix", "https://"}}), "domainUriPrefix"},
-      {"prefix with an empty host and a path", with({{"domainUriPrefix", "https:///app"}}), "domainUriPrefix"},
-      {"prefix with a query", with({{"domainUriPrefix", "https://korvane.page.link?x=1"}}), "domainUriPrefix"},
-      {"prefix with a fragment", with({{"domainUriPrefix", "https://korvane.page.link#top"}}), "domainUriPrefix"},
-      {"prefix that is not a URL", with({{"domainUriPrefix", "https://korvane page link"}}), "domainUriPrefix"},
+       json{{"URI", "https://example.com/page"}, {"domainUriPrefix", "https://korvane.page.link"}}, "uri",
+       "is missing"},
+      {"everything missing", json::object(), "uri", "is missing"},
+      {"prefix missing", without("domainUriPrefix"), "domainUriPrefix", "is missing"},
+      {"prefix a number", with({{"domainUriPrefix", 7}}), "domainUriPrefix", "must be text, not a number"},
+      {"prefix null", with({{"domainUriPrefix", nullptr}}), "domainUriPrefix", "must be text, not null"},
+      {"prefix empty", with({{"domainUriPrefix", ""}}), "domainUriPrefix", kNoComponents},
+      {"prefix on http", with({{"domainUriPrefix", "http://korvane.page.link"}}), "domainUriPrefix", kNoComponents},
+      {"prefix without a scheme", with({{"domainUriPrefix", "korvane.page.link"}}), "domainUriPrefix", kNoComponents},
+      {"prefix without a host", with({{"domainUriPrefix", "https://"}}), "domainUriPrefix", kNoComponents},
+      {"prefix with an empty host and a path", with({{"domainUriPrefix", "https:///app"}}), "domainUriPrefix",
+       kNoComponents},
+      {"prefix with a query", with({{"domainUriPrefix", "https://korvane.page.link?x=1"}}), "domainUriPrefix",
+       kNoComponents},
+      {"prefix with a fragment", with({{"domainUriPrefix", "https://korvane.page.link#top"}}), "domainUriPrefix",
+       kNoComponents},
+      {"prefix that is not a URL", with({{"domainUriPrefix", "https://korvane page link"}}), "domainUriPrefix",
+       kNoComponents},
       {"android without package name", with({{"androidParameters", {{"minimumVersion", 12}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "is missing"},
       {"android with only a fallback URL", with({{"androidParameters", {{"fallbackUrl", "https://example.com/a"}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "is missing"},
       {"android with only unlisted keys", with({{"androidParameters", {{"package", "p"}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "is missing"},
       {"android package name in another case", with({{"androidParameters", {{"PackageName", "p"}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "is missing"},
       {"android package name a number", with({{"androidParameters", {{"packageName", 5}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "must be text, not a number"},
       {"android package name null", with({{"androidParameters", {{"packageName", nullptr}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "must be text, not null"},
       {"android minimum version as text",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", "12"}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not text"},
       {"android minimum version with a fraction",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 12.5}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version just past the range",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 9223372036854775808ULL}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version far past the range",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 1e19}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version 2^63 as a double",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 9223372036854775808.0}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version below the range",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", -1e19}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version huge", with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", 1e300}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not this number"},
       {"android minimum version null",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", nullptr}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not null"},
       {"android minimum version true", with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", true}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not true or false"},
       {"android fallback URL a number", with({{"androidParameters", {{"packageName", "p"}, {"fallbackUrl", 5}}}}),
-       "androidParameters.fallbackUrl"},
+       "androidParameters.fallbackUrl", "must be text, not a number"},
       {"android fallback URL null", with({{"androidParameters", {{"packageName", "p"}, {"fallbackUrl", nullptr}}}}),
-       "androidParameters.fallbackUrl"},
-      {"ios without bundle id", with({{"iosParameters", {{"appStoreId", "1"}}}}), "iosParameters.bundleId"},
-      {"ios bundle id in another case", with({{"iosParameters", {{"bundleID", "b"}}}}), "iosParameters.bundleId"},
-      {"ios bundle id a number", with({{"iosParameters", {{"bundleId", 3}}}}), "iosParameters.bundleId"},
+       "androidParameters.fallbackUrl", "must be text, not null"},
+      {"ios without bundle id", with({{"iosParameters", {{"appStoreId", "1"}}}}), "iosParameters.bundleId",
+       "is missing"},
+      {"ios bundle id in another case", with({{"iosParameters", {{"bundleID", "b"}}}}), "iosParameters.bundleId",
+       "is missing"},
+      {"ios bundle id a number", with({{"iosParameters", {{"bundleId", 3}}}}), "iosParameters.bundleId",
+       "must be text, not a number"},
       {"ios fallback URL null", with({{"iosParameters", {{"bundleId", "b"}, {"fallbackUrl", nullptr}}}}),
-       "iosParameters.fallbackUrl"},
+       "iosParameters.fallbackUrl", "must be text, not null"},
       {"ios iPad fallback URL a number", with({{"iosParameters", {{"bundleId", "b"}, {"ipadFallbackUrl", 1}}}}),
-       "iosParameters.ipadFallbackUrl"},
-      {"social image URL null", with({{"socialMeta", {{"title", "t"}, {"imageUrl", nullptr}}}}), "socialMeta.imageUrl"},
+       "iosParameters.ipadFallbackUrl", "must be text, not a number"},
+      {"social image URL null", with({{"socialMeta", {{"title", "t"}, {"imageUrl", nullptr}}}}), "socialMeta.imageUrl",
+       "must be text, not null"},
       {"social image URL a list", with({{"socialMeta", {{"imageUrl", json::array({"https://example.com/i"})}}}}),
-       "socialMeta.imageUrl"},
+       "socialMeta.imageUrl", "must be text, not a list"},
       // The first broken limit wins: groups in their order, keys in their group's order.
       {"android and ios broken",
        with({{"iosParameters", {{"appStoreId", "1"}}}, {"androidParameters", {{"minimumVersion", 1}}}}),
-       "androidParameters.packageName"},
+       "androidParameters.packageName", "is missing"},
       {"ios and social broken",
        with({{"socialMeta", {{"imageUrl", 1}}}, {"iosParameters", {{"bundleId", "b"}, {"fallbackUrl", 2}}}}),
-       "iosParameters.fallbackUrl"},
+       "iosParameters.fallbackUrl", "must be text, not a number"},
       {"android minimum version and fallback URL broken",
        with({{"androidParameters", {{"packageName", "p"}, {"minimumVersion", "1"}, {"fallbackUrl", 1}}}}),
-       "androidParameters.minimumVersion"},
+       "androidParameters.minimumVersion", "must be a whole number in the 64-bit range, not text"},
       {"ios fallback URLs both broken",
        with({{"iosParameters", {{"bundleId", "b"}, {"fallbackUrl", 1}, {"ipadFallbackUrl", 2}}}}),
-       "iosParameters.fallbackUrl"},
+       "iosParameters.fallbackUrl", "must be text, not a number"},
       {"a good android group and a broken social group",
        with({{"androidParameters", {{"packageName", "p"}}}, {"socialMeta", {{"imageUrl", false}}}}),
-       "socialMeta.imageUrl"},
+       "socialMeta.imageUrl", "must be text, not true or false"},
       {"prefix broken and android broken",
        with({{"domainUriPrefix", "http://korvane.page.link"}, {"androidParameters", {{"minimumVersion", 1}}}}),
-       "domainUriPrefix"},
+       "domainUriPrefix", kNoComponents},
       {"uri not a URL and android broken", with({{"uri", "not a url"}, {"androidParameters", {{"minimumVersion", 1}}}}),
-       "uri"},
-      {"uri not a URL and prefix not https", with({{"uri", "not a url"}, {"domainUriPrefix", "http://x"}}), "uri"},
-      {"uri and prefix missing", json{{"other", 1}}, "uri"},
+       "uri", "is not a URL"},
+      {"uri not a URL and prefix not https", with({{"uri", "not a url"}, {"domainUriPrefix", "http://x"}}), "uri",
+       "is not a URL"},
+      {"uri and prefix missing", json{{"other", 1}}, "uri", "is missing"},
   };
 }
 
 TEST_F(DynamicLinksPluginOptionLimits, EachBrokenLimitRejectsTheLongLinkNamingTheOption) {
   for (const auto& c : limitCases()) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.options.dump());
-    expectRejected("createDynamicLink", c.options, c.option);
+    expectRejected("createDynamicLink", c.options, c.option, c.reason);
   }
 }
 
 TEST_F(DynamicLinksPluginOptionLimits, EachBrokenLimitRejectsTheShortLinkNamingTheOption) {
   for (const auto& c : limitCases()) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.options.dump());
-    expectRejected("createDynamicShortLink", c.options, c.option);
+    expectRejected("createDynamicShortLink", c.options, c.option, c.reason);
   }
   EXPECT_THAT(links.shortenCompletions(), IsEmpty());
 }
@@ -184,15 +198,16 @@ TEST_F(DynamicLinksPluginOptionLimits, TheShortLinkTestsThePrefixBeforeTheURI) {
   const json options = {{"uri", "not a url"}};
   {
     SCOPED_TRACE("long");
-    expectRejected("createDynamicLink", options, "uri");
+    expectRejected("createDynamicLink", options, "uri", "is not a URL");
   }
   {
     SCOPED_TRACE("short");
-    expectRejected("createDynamicShortLink", options, "domainUriPrefix");
+    expectRejected("createDynamicShortLink", options, "domainUriPrefix", "is missing");
   }
   {
     SCOPED_TRACE("short, prefix not text");
-    expectRejected("createDynamicShortLink", json{{"uri", "not a url"}, {"domainUriPrefix", 1}}, "domainUriPrefix");
+    expectRejected("createDynamicShortLink", json{{"uri", "not a url"}, {"domainUriPrefix", 1}}, "domainUriPrefix",
+                   "must be text, not a number");
   }
 }
 

@@ -88,8 +88,8 @@ void RecordingFacebook::configureWithNetworkerAppIDReporter(const std::shared_pt
 
 void RecordingFacebook::enable() { trace_.add("facebook.aem.enable"); }
 
-void RecordingFacebook::handleURL(const foundation::URL* url) {
-  trace_.add("facebook.aem.handleURL " + (url != nullptr ? std::string(url->absoluteString()) : std::string("none")));
+void RecordingFacebook::handleURL(const foundation::URL& url) {
+  trace_.add("facebook.aem.handleURL " + std::string(url.absoluteString()));
 }
 
 RecordingTracking::RecordingTracking(Trace& trace) : trace_(trace) {}

@@ -67,7 +67,7 @@ class RecordingFacebook final : public facebook::ApplicationDelegate,
                                            const std::string& appID,
                                            const std::shared_ptr<facebook::Reporting>& reporter) override;
   void enable() override;
-  void handleURL(const foundation::URL* url) override;
+  void handleURL(const foundation::URL& url) override;
 
  private:
   Trace& trace_;
