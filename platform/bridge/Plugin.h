@@ -6,8 +6,11 @@
 //
 // Threads: events may be sent, and listeners added or removed, from any thread. Deliveries to
 // the web content happen in the order the events were sent (held events first, in the order
-// they were held), each exactly once, and never while the plugin holds its lock: a thread that
-// finds another already delivering leaves its events to that thread.
+// they were held), each exactly once, and never while the plugin holds its lock. Every event
+// goes through one queue: a thread that finds nobody delivering becomes the deliverer and
+// hands the queue over, one event at a time, until it stays empty; a thread that finds another
+// delivering leaves its events to that one. A delivery that throws ends its thread's turn;
+// the events behind it stay queued, in order, for the next thread that sends or listens.
 #pragma once
 
 #include <deque>
@@ -18,7 +21,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
-#include <typeindex>
 #include <vector>
 
 #include "platform/bridge/PluginCall.h"
@@ -55,9 +57,8 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
 
   // Sends an event to every listener of `eventName`. With nobody listening, a retained event
   // is held, in order, for the first listener of that event; any other is dropped. The plugin
-  // copies `data` only to keep it (held, or queued behind another thread's delivery); an event
-  // delivered at once reaches the web content as the caller's data.
-  void notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed);
+  // keeps `data` until it is delivered; each listener past the first gets a copy.
+  void notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed);
   // The web content listens; events held for `eventName` are delivered to it at once.
   void addEventListener(const std::string& eventName);
   bool hasListeners(const std::string& eventName) const;
@@ -69,33 +70,27 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
     std::string eventName;
     nlohmann::json data;
   };
-  // Delivers the outbox unless another thread is delivering. REQUIRES: `lock` holds mutex_.
+  // Hands the outbox over to the web content, unless another thread is doing so. REQUIRES:
+  // `lock` holds mutex_; it holds it again when drain() returns or throws.
   void drain(std::unique_lock<std::mutex>& lock);
-  // A thread's turn as the deliverer: it starts by setting draining_ and ends, however the
-  // turn ends (a delivery may throw), by clearing it with the lock held again.
-  class DeliveringTurn;
-  // The delivering thread's loop: hands over the outbox until it stays empty. REQUIRES: `lock`
-  // holds mutex_ and `turn` is this thread's.
-  void deliverQueued(std::unique_lock<std::mutex>& lock, DeliveringTurn& turn);
 
   // The bridge's web content, or null while the bridge is gone. Events reach the web content
   // only while its bridge lives, and the web content outlives the bridge and its plugins, so
   // a delivery needs no hold on the bridge.
   WebContent* liveWebContent() const;
 
+  // Set at construction, then only read.
   std::weak_ptr<Bridge> bridge_;
-  WebContent* webContent_ = nullptr;  // read once from the bridge, which does not change it
+  WebContent* webContent_ = nullptr;
   std::string pluginId_;
   std::string pluginName_;
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::size_t, std::less<>> listeners_;  // event name -> number of listeners
+  std::map<std::string, std::size_t, std::less<>> listeners_;  // GUARDED_BY(mutex_): event name -> listeners
+  // GUARDED_BY(mutex_): event name -> events held for its first listener, in order
   std::map<std::string, std::deque<nlohmann::json>, std::less<>> retained_;
-  std::vector<Delivery> outbox_;  // queued, in order; empty while nobody delivers
-  bool draining_ = false;         // a thread is delivering, outside the lock
-  // What the delivering thread is handing over; touched only by it, outside the lock. Kept
-  // between rounds so that its storage is reused.
-  std::vector<Delivery> delivering_;
+  std::deque<Delivery> outbox_;  // GUARDED_BY(mutex_): sent to listeners, not yet handed over; in order
+  bool delivering_ = false;      // GUARDED_BY(mutex_): a thread is handing the outbox over
 };
 
 // A web method of a plugin class, as the object runtime finds it by name.

@@ -56,6 +56,8 @@ class PluginCall {
  private:
   void answer(const CallAnswer& answer);
 
+  // No lock: every field but answered_ is set at construction and only read after; answered_
+  // is atomic, and the first answer is the one that sets it.
   std::string methodName_;
   nlohmann::json options_;
   Responder responder_;
