@@ -1,5 +1,6 @@
 #include "platform/bridge/Plugin.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/bridge/Bridge.h"
@@ -106,6 +107,10 @@ PluginRegistry& PluginRegistry::shared() {
 
 void PluginRegistry::add(Entry entry) {
   std::lock_guard lock(mutex_);
+  if (std::any_of(entries_.begin(), entries_.end(),
+                  [&](const Entry& registered) { return registered.className == entry.className; })) {
+    throw std::logic_error("plugin class " + entry.className + " is registered twice");
+  }
   entries_.push_back(std::move(entry));
 }
 

@@ -19,7 +19,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -97,7 +99,8 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
 using PluginSelector = std::function<void(Plugin&, const std::shared_ptr<PluginCall>&)>;
 
 // Plugin classes by their plain class name, with their web methods. A class registers with
-// PluginClass<T> in its own source file; the bridge creates one plugin of each at start-up.
+// PluginClass<T> in its own source file, during static initialisation; the bridge creates one
+// plugin of each, in the order registered, at start-up. Used from any thread.
 class PluginRegistry {
  public:
   // A new plugin, and its bridged side: the same object.
@@ -113,12 +116,13 @@ class PluginRegistry {
   };
 
   static PluginRegistry& shared();
+  // Throws std::logic_error for a class name registered before: a programming error.
   void add(Entry entry);
   std::vector<Entry> entries() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;  // GUARDED_BY(mutex_): in the order registered
 };
 
 // A plugin class's registration, and its one declaration of each web method: the name the web
@@ -126,6 +130,10 @@ class PluginRegistry {
 // class answers pluginMethods() with methods(), so the table the bridge reads and the members
 // it calls come from the same lines. The base's web method ("removeAllListeners", answered to
 // nobody) follows the class's own.
+//
+// A declaration that names a method twice, or names the base's method, is a programming error:
+// the constructor throws std::logic_error and registers nothing, which at static
+// initialisation stops the program before main() in every build.
 template <class T>
 class PluginClass {
   static_assert(std::is_base_of_v<Plugin, T> && std::is_base_of_v<BridgedPlugin, T>,
@@ -134,7 +142,7 @@ class PluginClass {
  public:
   using Method = void (T::*)(const std::shared_ptr<PluginCall>&);
   struct Declaration {
-    const char* name;
+    std::string_view name;
     Method member;
     PluginReturnType returnType;
   };
@@ -148,16 +156,20 @@ class PluginClass {
       return PluginRegistry::Created{std::move(plugin), bridged};
     };
     for (const Declaration& method : methods) {
-      entry.methods.emplace(method.name,
-                            [member = method.member](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
-                              (static_cast<T&>(plugin).*member)(call);
-                            });
-      methods_.emplace_back(method.name, method.returnType);
+      std::string name(method.name);
+      if (name == removeAllListenersName) refuse(entry.className, "names " + name + ", which the base serves");
+      auto serve = [member = method.member](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+        (static_cast<T&>(plugin).*member)(call);
+      };
+      if (!entry.methods.try_emplace(name, std::move(serve)).second) {
+        refuse(entry.className, "names " + name + " twice");
+      }
+      methods_.emplace_back(std::move(name), method.returnType);
     }
-    entry.methods.emplace("removeAllListeners", [](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
-      plugin.removeAllListeners(call);
-    });
-    methods_.emplace_back("removeAllListeners", PluginReturnType::none);
+    entry.methods.try_emplace(
+        std::string(removeAllListenersName),
+        [](Plugin& plugin, const std::shared_ptr<PluginCall>& call) { plugin.removeAllListeners(call); });
+    methods_.emplace_back(std::string(removeAllListenersName), PluginReturnType::none);
     PluginRegistry::shared().add(std::move(entry));
   }
 
@@ -165,7 +177,12 @@ class PluginClass {
   std::vector<PluginMethod> methods() const { return methods_; }
 
  private:
-  std::vector<PluginMethod> methods_;
+  static constexpr std::string_view removeAllListenersName = "removeAllListeners";
+  [[noreturn]] static void refuse(const std::string& className, const std::string& what) {
+    throw std::logic_error("the method table of " + className + " " + what);
+  }
+
+  std::vector<PluginMethod> methods_;  // set at construction, then only read
 };
 
 }  // namespace bridge
