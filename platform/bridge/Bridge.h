@@ -2,7 +2,8 @@
 // serves the web content's calls and listeners by plugin and method name.
 //
 // The bridge owns its plugins for its own lifetime. Calls and listeners come from the main
-// thread; plugins may send events from any thread, which reach the WebContent.
+// thread; plugins may send events from any thread, which reach the WebContent. The bridge's
+// lock guards only its table of plugins: a plugin's method, and its load(), run without it.
 #pragma once
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/bridge/Plugin.h"
 #include "platform/bridge/PluginCall.h"
@@ -54,9 +56,9 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     std::map<std::string, PluginSelector, std::less<>> selectors;
   };
 
-  WebContent& webContent_;
+  WebContent& webContent_;  // set at construction
   mutable std::mutex mutex_;
-  std::map<std::string, Loaded, std::less<>> plugins_;  // by jsName
+  std::map<std::string, Loaded, std::less<>> plugins_;  // GUARDED_BY(mutex_): by jsName
 };
 
 }  // namespace bridge

@@ -1,42 +1,36 @@
 #include "platform/bridge/Plugin.h"
 
-#include <cstddef>
-#include <iterator>
+#include <algorithm>
+#include <utility>
 
 #include "platform/bridge/Bridge.h"
 #include "platform/foundation/VerboseLog.h"
 
 namespace bridge {
 
-// A delivery that throws ends the turn early: the events of the round that were not handed
-// over yet go back to the front of the outbox, ahead of what other threads queued since, and
-// the next thread to send delivers them. So one failed delivery stops no later event.
-class Plugin::DeliveringTurn {
+namespace {
+
+// A thread's turn as a plugin's deliverer. However the turn ends (a delivery may throw), it
+// ends with the lock held again and the flag cleared, so that the next thread to send or
+// listen delivers what is still queued.
+class DeliveringTurn {
  public:
-  DeliveringTurn(Plugin& plugin, std::unique_lock<std::mutex>& lock) : plugin_(plugin), lock_(lock) {
-    plugin_.draining_ = true;
+  DeliveringTurn(bool& delivering, std::unique_lock<std::mutex>& lock) : delivering_(delivering), lock_(lock) {
+    delivering_ = true;
   }
   ~DeliveringTurn() {
     if (!lock_.owns_lock()) lock_.lock();
-    std::vector<Delivery>& round = plugin_.delivering_;
-    if (handedOver < round.size()) {
-      plugin_.outbox_.insert(plugin_.outbox_.begin(),
-                             std::make_move_iterator(round.begin() + static_cast<std::ptrdiff_t>(handedOver)),
-                             std::make_move_iterator(round.end()));
-    }
-    round.clear();
-    plugin_.draining_ = false;
+    delivering_ = false;
   }
   DeliveringTurn(const DeliveringTurn&) = delete;
   DeliveringTurn& operator=(const DeliveringTurn&) = delete;
 
-  // How many events of the current round were handed over, the one being handed over included.
-  std::size_t handedOver = 0;
-
  private:
-  Plugin& plugin_;
+  bool& delivering_;
   std::unique_lock<std::mutex>& lock_;
 };
+
+}  // namespace
 
 Plugin::Plugin() = default;
 
@@ -51,11 +45,11 @@ Plugin::~Plugin() = default;
 
 void Plugin::load() {}
 
-void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed) {
+void Plugin::notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed) {
   std::unique_lock lock(mutex_);
   auto it = listeners_.find(eventName);
   if (it == listeners_.end() || it->second == 0) {
-    if (retainUntilConsumed) retained_[eventName].push_back(data);
+    if (retainUntilConsumed) retained_[eventName].push_back(std::move(data));
     lock.unlock();
     foundation::verbose([&] {
       return "bridge: " + pluginName_ + " event " + eventName +
@@ -63,23 +57,9 @@ void Plugin::notifyListeners(const std::string& eventName, const nlohmann::json&
     });
     return;
   }
-  const std::size_t listeners = it->second;
-  if (draining_ || !outbox_.empty()) {
-    // Behind what is queued, in order: the delivering thread takes these after what it already
-    // has, or, when a failed delivery left events queued and nobody delivers, this one does.
-    for (std::size_t i = 0; i < listeners; ++i) outbox_.push_back(Delivery{eventName, data});
-    drain(lock);
-    return;
-  }
-  // Nobody delivers, so nothing is queued: this thread hands the event over itself, straight
-  // from its arguments, and then whatever other threads queued meanwhile.
-  DeliveringTurn turn(*this, lock);
-  lock.unlock();
-  if (WebContent* web = liveWebContent()) {
-    for (std::size_t i = 0; i < listeners; ++i) web->receiveEvent(pluginName_, eventName, data);
-  }
-  lock.lock();
-  deliverQueued(lock, turn);
+  for (std::size_t i = 1; i < it->second; ++i) outbox_.push_back(Delivery{eventName, data});
+  outbox_.push_back(Delivery{eventName, std::move(data)});
+  drain(lock);
 }
 
 void Plugin::addEventListener(const std::string& eventName) {
@@ -107,23 +87,15 @@ void Plugin::removeAllListeners(const std::shared_ptr<PluginCall>& call) {
 }
 
 void Plugin::drain(std::unique_lock<std::mutex>& lock) {
-  if (draining_) return;  // the delivering thread takes what was just queued
-  DeliveringTurn turn(*this, lock);
-  deliverQueued(lock, turn);
-}
-
-void Plugin::deliverQueued(std::unique_lock<std::mutex>& lock, DeliveringTurn& turn) {
+  if (delivering_) return;  // the deliverer takes what was just queued before its turn ends
+  DeliveringTurn turn(delivering_, lock);
   while (!outbox_.empty()) {
-    delivering_.swap(outbox_);
-    turn.handedOver = 0;
+    // Taken off the queue before it is handed over: an event whose delivery throws was
+    // delivered, and is not delivered again.
+    Delivery next = std::move(outbox_.front());
+    outbox_.pop_front();
     lock.unlock();
-    if (WebContent* web = liveWebContent()) {
-      for (const Delivery& delivery : delivering_) {
-        ++turn.handedOver;
-        web->receiveEvent(pluginName_, delivery.eventName, delivery.data);
-      }
-    }
-    delivering_.clear();
+    if (WebContent* web = liveWebContent()) web->receiveEvent(pluginName_, next.eventName, next.data);
     lock.lock();
   }
 }
@@ -135,6 +107,10 @@ PluginRegistry& PluginRegistry::shared() {
 
 void PluginRegistry::add(Entry entry) {
   std::lock_guard lock(mutex_);
+  if (std::any_of(entries_.begin(), entries_.end(),
+                  [&](const Entry& registered) { return registered.className == entry.className; })) {
+    throw std::logic_error("plugin class " + entry.className + " is registered twice");
+  }
   entries_.push_back(std::move(entry));
 }
 

@@ -6,8 +6,11 @@
 //
 // Threads: events may be sent, and listeners added or removed, from any thread. Deliveries to
 // the web content happen in the order the events were sent (held events first, in the order
-// they were held), each exactly once, and never while the plugin holds its lock: a thread that
-// finds another already delivering leaves its events to that thread.
+// they were held), each exactly once, and never while the plugin holds its lock. Every event
+// goes through one queue: a thread that finds nobody delivering becomes the deliverer and
+// hands the queue over, one event at a time, until it stays empty; a thread that finds another
+// delivering leaves its events to that one. A delivery that throws ends its thread's turn;
+// the events behind it stay queued, in order, for the next thread that sends or listens.
 #pragma once
 
 #include <deque>
@@ -16,9 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <typeindex>
 #include <vector>
 
 #include "platform/bridge/PluginCall.h"
@@ -55,9 +59,8 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
 
   // Sends an event to every listener of `eventName`. With nobody listening, a retained event
   // is held, in order, for the first listener of that event; any other is dropped. The plugin
-  // copies `data` only to keep it (held, or queued behind another thread's delivery); an event
-  // delivered at once reaches the web content as the caller's data.
-  void notifyListeners(const std::string& eventName, const nlohmann::json& data, bool retainUntilConsumed);
+  // keeps `data` until it is delivered; each listener past the first gets a copy.
+  void notifyListeners(const std::string& eventName, nlohmann::json data, bool retainUntilConsumed);
   // The web content listens; events held for `eventName` are delivered to it at once.
   void addEventListener(const std::string& eventName);
   bool hasListeners(const std::string& eventName) const;
@@ -69,40 +72,35 @@ class Plugin : public std::enable_shared_from_this<Plugin> {
     std::string eventName;
     nlohmann::json data;
   };
-  // Delivers the outbox unless another thread is delivering. REQUIRES: `lock` holds mutex_.
+  // Hands the outbox over to the web content, unless another thread is doing so. REQUIRES:
+  // `lock` holds mutex_; it holds it again when drain() returns or throws.
   void drain(std::unique_lock<std::mutex>& lock);
-  // A thread's turn as the deliverer: it starts by setting draining_ and ends, however the
-  // turn ends (a delivery may throw), by clearing it with the lock held again.
-  class DeliveringTurn;
-  // The delivering thread's loop: hands over the outbox until it stays empty. REQUIRES: `lock`
-  // holds mutex_ and `turn` is this thread's.
-  void deliverQueued(std::unique_lock<std::mutex>& lock, DeliveringTurn& turn);
 
   // The bridge's web content, or null while the bridge is gone. Events reach the web content
   // only while its bridge lives, and the web content outlives the bridge and its plugins, so
   // a delivery needs no hold on the bridge.
   WebContent* liveWebContent() const;
 
+  // Set at construction, then only read.
   std::weak_ptr<Bridge> bridge_;
-  WebContent* webContent_ = nullptr;  // read once from the bridge, which does not change it
+  WebContent* webContent_ = nullptr;
   std::string pluginId_;
   std::string pluginName_;
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::size_t, std::less<>> listeners_;  // event name -> number of listeners
+  std::map<std::string, std::size_t, std::less<>> listeners_;  // GUARDED_BY(mutex_): event name -> listeners
+  // GUARDED_BY(mutex_): event name -> events held for its first listener, in order
   std::map<std::string, std::deque<nlohmann::json>, std::less<>> retained_;
-  std::vector<Delivery> outbox_;  // queued, in order; empty while nobody delivers
-  bool draining_ = false;         // a thread is delivering, outside the lock
-  // What the delivering thread is handing over; touched only by it, outside the lock. Kept
-  // between rounds so that its storage is reused.
-  std::vector<Delivery> delivering_;
+  std::deque<Delivery> outbox_;  // GUARDED_BY(mutex_): sent to listeners, not yet handed over; in order
+  bool delivering_ = false;      // GUARDED_BY(mutex_): a thread is handing the outbox over
 };
 
 // A web method of a plugin class, as the object runtime finds it by name.
 using PluginSelector = std::function<void(Plugin&, const std::shared_ptr<PluginCall>&)>;
 
 // Plugin classes by their plain class name, with their web methods. A class registers with
-// PluginClass<T> in its own source file; the bridge creates one plugin of each at start-up.
+// PluginClass<T> in its own source file, during static initialisation; the bridge creates one
+// plugin of each, in the order registered, at start-up. Used from any thread.
 class PluginRegistry {
  public:
   // A new plugin, and its bridged side: the same object.
@@ -118,12 +116,13 @@ class PluginRegistry {
   };
 
   static PluginRegistry& shared();
+  // Throws std::logic_error for a class name registered before: a programming error.
   void add(Entry entry);
   std::vector<Entry> entries() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;  // GUARDED_BY(mutex_): in the order registered
 };
 
 // A plugin class's registration, and its one declaration of each web method: the name the web
@@ -131,6 +130,10 @@ class PluginRegistry {
 // class answers pluginMethods() with methods(), so the table the bridge reads and the members
 // it calls come from the same lines. The base's web method ("removeAllListeners", answered to
 // nobody) follows the class's own.
+//
+// A declaration that names a method twice, or names the base's method, is a programming error:
+// the constructor throws std::logic_error and registers nothing, which at static
+// initialisation stops the program before main() in every build.
 template <class T>
 class PluginClass {
   static_assert(std::is_base_of_v<Plugin, T> && std::is_base_of_v<BridgedPlugin, T>,
@@ -139,7 +142,7 @@ class PluginClass {
  public:
   using Method = void (T::*)(const std::shared_ptr<PluginCall>&);
   struct Declaration {
-    const char* name;
+    std::string_view name;
     Method member;
     PluginReturnType returnType;
   };
@@ -153,16 +156,20 @@ class PluginClass {
       return PluginRegistry::Created{std::move(plugin), bridged};
     };
     for (const Declaration& method : methods) {
-      entry.methods.emplace(method.name,
-                            [member = method.member](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
-                              (static_cast<T&>(plugin).*member)(call);
-                            });
-      methods_.emplace_back(method.name, method.returnType);
+      std::string name(method.name);
+      if (name == removeAllListenersName) refuse(entry.className, "names " + name + ", which the base serves");
+      auto serve = [member = method.member](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
+        (static_cast<T&>(plugin).*member)(call);
+      };
+      if (!entry.methods.try_emplace(name, std::move(serve)).second) {
+        refuse(entry.className, "names " + name + " twice");
+      }
+      methods_.emplace_back(std::move(name), method.returnType);
     }
-    entry.methods.emplace("removeAllListeners", [](Plugin& plugin, const std::shared_ptr<PluginCall>& call) {
-      plugin.removeAllListeners(call);
-    });
-    methods_.emplace_back("removeAllListeners", PluginReturnType::none);
+    entry.methods.try_emplace(
+        std::string(removeAllListenersName),
+        [](Plugin& plugin, const std::shared_ptr<PluginCall>& call) { plugin.removeAllListeners(call); });
+    methods_.emplace_back(std::string(removeAllListenersName), PluginReturnType::none);
     PluginRegistry::shared().add(std::move(entry));
   }
 
@@ -170,7 +177,12 @@ class PluginClass {
   std::vector<PluginMethod> methods() const { return methods_; }
 
  private:
-  std::vector<PluginMethod> methods_;
+  static constexpr std::string_view removeAllListenersName = "removeAllListeners";
+  [[noreturn]] static void refuse(const std::string& className, const std::string& what) {
+    throw std::logic_error("the method table of " + className + " " + what);
+  }
+
+  std::vector<PluginMethod> methods_;  // set at construction, then only read
 };
 
 }  // namespace bridge

@@ -21,22 +21,14 @@ PluginCall::~PluginCall() {
   if (letGo_) letGo_();
 }
 
-std::optional<std::string> PluginCall::getString(std::string_view key) const {
-  const std::string* text = findString(key);
-  if (text == nullptr) return std::nullopt;
-  return *text;
-}
-
-const std::string* PluginCall::findString(std::string_view key) const {
+const std::string* PluginCall::getString(std::string_view key) const {
   auto it = options_.find(key);
-  if (it == options_.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
+  return it == options_.end() ? nullptr : it->get_ptr<const std::string*>();
 }
 
 const nlohmann::json* PluginCall::getObject(std::string_view key) const {
   auto it = options_.find(key);
-  if (it == options_.end() || !it->is_object()) return nullptr;
-  return &*it;
+  return it == options_.end() || !it->is_object() ? nullptr : &*it;
 }
 
 void PluginCall::resolve(nlohmann::json data) { answer(CallAnswer(std::in_place_index<0>, std::move(data))); }

@@ -43,12 +43,9 @@ class PluginCall {
   const std::string& methodName() const { return methodName_; }
   const nlohmann::json& options() const { return options_; }
 
-  // The text under `key`, or none when the option is absent or not text.
-  std::optional<std::string> getString(std::string_view key) const;
-  // The same text without a copy, or null. Valid while the call lives.
-  const std::string* findString(std::string_view key) const;
-  // The object under `key`, or none when the option is absent or not an object. Valid while
-  // the call lives.
+  // The option under `key` when it is of the kind asked for; null when it is absent or of
+  // another kind. Valid while the call lives.
+  const std::string* getString(std::string_view key) const;
   const nlohmann::json* getObject(std::string_view key) const;
 
   void resolve(nlohmann::json data = nlohmann::json::object());
@@ -60,6 +57,8 @@ class PluginCall {
  private:
   void answer(const CallAnswer& answer);
 
+  // No lock: every field but answered_ is set at construction and only read after; answered_
+  // is atomic, and the first answer is the one that sets it.
   std::string methodName_;
   nlohmann::json options_;
   Responder responder_;

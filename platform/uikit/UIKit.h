@@ -1,16 +1,18 @@
 // The UI framework's application types, as far as the app delegate meets them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
 
-#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
@@ -101,14 +103,65 @@ class UIApplicationDelegate {
   }
 };
 
-// Application delegate classes by name. A class registers with DelegateClass<T> in its own
-// source file; UIApplicationMain creates the delegate from the name it is given.
-using DelegateClassRegistry = foundation::ClassRegistry<UIApplicationDelegate>;
+// Application delegate classes by their plain class name. A class registers with
+// DelegateClass<T> in its own source file, during static initialisation; UIApplicationMain
+// creates the delegate from the name it is given. Used from any thread.
+class DelegateClassRegistry {
+ public:
+  using Factory = std::function<std::shared_ptr<UIApplicationDelegate>()>;
+  struct Entry {
+    std::type_index type;
+    std::string className;
+    Factory factory;
+  };
+
+  static DelegateClassRegistry& shared() {
+    static DelegateClassRegistry registry;
+    return registry;
+  }
+
+  // Throws std::logic_error for a class, or a class name, registered before: a programming
+  // error.
+  void add(Entry entry) {
+    std::lock_guard lock(mutex_);
+    if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& registered) {
+          return registered.type == entry.type || registered.className == entry.className;
+        })) {
+      throw std::logic_error("delegate class " + entry.className + " is registered twice");
+    }
+    entries_.push_back(std::move(entry));
+  }
+
+  // A new delegate of the class registered under `className`; null when there is none.
+  std::shared_ptr<UIApplicationDelegate> make(std::string_view className) const {
+    Factory factory;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = std::find_if(entries_.begin(), entries_.end(),
+                             [&](const Entry& entry) { return entry.className == className; });
+      if (it == entries_.end()) return nullptr;
+      factory = it->factory;
+    }
+    return factory();
+  }
+
+  // The name under which `type` registered, or none.
+  std::optional<std::string> nameOf(std::type_index type) const {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.type == type; });
+    if (it == entries_.end()) return std::nullopt;
+    return it->className;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;  // GUARDED_BY(mutex_): in the order registered
+};
 
 template <class T>
 struct DelegateClass {
-  explicit DelegateClass(const std::string& name) {
-    DelegateClassRegistry::shared().add(typeid(T), name, [] { return std::make_shared<T>(); });
+  explicit DelegateClass(std::string className) {
+    DelegateClassRegistry::shared().add({typeid(T), std::move(className), [] { return std::make_shared<T>(); }});
   }
 };
 

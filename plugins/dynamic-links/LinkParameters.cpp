@@ -237,7 +237,7 @@ Result<void> applySocialMetaTagParameters(const bridge::PluginCall& call, Dynami
 }
 
 Result<LongLink> readLinkRequest(const bridge::PluginCall& call, LinkTest linkTest) {
-  const std::string* uri = call.findString("uri");
+  const std::string* uri = call.getString("uri");
   if (uri == nullptr) return missingText(call, "uri");
   std::optional<foundation::URL> link = foundation::URL::fromString(*uri);
   // The long-link method tests the link as soon as it is made, the short-link method only
@@ -246,7 +246,7 @@ Result<LongLink> readLinkRequest(const bridge::PluginCall& call, LinkTest linkTe
   // content sees the option named, so each method keeps its own order.
   auto notAURL = [] { return InputError{"uri", "is not a URL"}; };
   if (!link && linkTest == LinkTest::beforePrefix) return notAURL();
-  const std::string* prefix = call.findString("domainUriPrefix");
+  const std::string* prefix = call.getString("domainUriPrefix");
   if (prefix == nullptr) return missingText(call, "domainUriPrefix");
   if (!link) return notAURL();
   auto components = DynamicLinkComponents::componentsWithLinkDomainURIPrefix(std::move(*link), *prefix);

@@ -46,7 +46,8 @@ class BridgeTestPlugin final : public bridge::Plugin, public bridge::BridgedPlug
   }
 
   void echo(const std::shared_ptr<bridge::PluginCall>& call) {
-    call->resolve({{"value", call->getString("value").value_or("(none)")}});
+    const std::string* value = call->getString("value");
+    call->resolve({{"value", value != nullptr ? *value : "(none)"}});
   }
   void fail(const std::shared_ptr<bridge::PluginCall>& call) { call->reject("Unable to do it", "E_FAIL"); }
   void quiet(const std::shared_ptr<bridge::PluginCall>& call) {

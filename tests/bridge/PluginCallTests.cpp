@@ -17,25 +17,34 @@ using bridge::PluginCall;
 using nlohmann::json;
 using support::Trace;
 
-TEST(PluginCall, GetStringAnswersOnlyText) {
-  PluginCall call("m", {{"uri", "https://example.com"}, {"number", 3}, {"object", json::object()}, {"empty", ""}},
+// Each accessor answers the call's own value for an option of its kind, and null for an
+// option that is absent or of any other kind.
+TEST(PluginCall, AccessorsAnswerOnlyTheirOwnKind) {
+  PluginCall call("m",
+                  {{"uri", "https://example.com"},
+                   {"empty", ""},
+                   {"number", 3},
+                   {"null", nullptr},
+                   {"list", json::array({"text"})},
+                   {"ios", {{"bundleId", "com.korvane.app"}}},
+                   {"emptyObject", json::object()}},
                   nullptr);
-  EXPECT_EQ(call.getString("uri"), "https://example.com");
-  EXPECT_EQ(call.getString("empty"), "");
-  EXPECT_EQ(call.getString("number"), std::nullopt);
-  EXPECT_EQ(call.getString("object"), std::nullopt);
-  EXPECT_EQ(call.getString("absent"), std::nullopt);
-}
-
-TEST(PluginCall, GetObjectAnswersOnlyObjects) {
-  PluginCall call("m", {{"ios", {{"bundleId", "com.korvane.app"}}}, {"list", json::array({1})}, {"text", "x"}},
-                  nullptr);
-  const json* ios = call.getObject("ios");
-  ASSERT_NE(ios, nullptr);
-  EXPECT_EQ(*ios, (json{{"bundleId", "com.korvane.app"}}));
-  EXPECT_EQ(call.getObject("list"), nullptr);
-  EXPECT_EQ(call.getObject("text"), nullptr);
-  EXPECT_EQ(call.getObject("absent"), nullptr);
+  struct Case {
+    const char* key;
+    bool isText;
+    bool isObject;
+  };
+  const Case cases[] = {{"uri", true, false},         {"empty", true, false},  {"number", false, false},
+                        {"null", false, false},       {"list", false, false},  {"ios", false, true},
+                        {"emptyObject", false, true}, {"absent", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    // The call's own value, not a copy: it stays where it is while the call lives.
+    const std::string* text = c.isText ? &call.options().at(c.key).get_ref<const std::string&>() : nullptr;
+    const json* object = c.isObject ? &call.options().at(c.key) : nullptr;
+    EXPECT_EQ(call.getString(c.key), text);
+    EXPECT_EQ(call.getObject(c.key), object);
+  }
 }
 
 TEST(PluginCall, ResolveReachesTheResponderOnceWithItsData) {

@@ -1,10 +1,11 @@
 // Worker-thread completions print lines and send events while the web content adds and
-// removes listeners. Run under ThreadSanitizer in CI.
+// removes listeners, and senders race deliveries that fail. Run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,52 @@ TEST(EventDeliveryStress, CompletionsRacingListenersLoseNothingDoubleNothingAndK
     int w = std::stoi(m[1]);
     ASSERT_EQ(std::stoi(m[2]), nextEvent[w]++) << "event lost, doubled or out of order for worker " << w;
   }
+}
+
+// Whichever thread is delivering when a page's handler throws takes the exception, and its
+// turn ends there; the events queued behind it still reach the page, each once, in the order
+// each sender sent them, by the hand of whoever sends or listens next.
+TEST(EventDeliveryStress, DeliveriesThatThrowWhileThreadsSendLoseNothingAndDoubleNothing) {
+  constexpr int senders = 4;
+  constexpr int eventsPerSender = 400;
+  support::RecordingWebContent web;
+  web.duringDelivery = [](const support::RecordingWebContent::Event& event) {
+    if (event.data.at("n").get<int>() % 7 == 3) throw std::runtime_error("the page failed");
+  };
+  auto host = std::make_shared<bridge::Bridge>(web);
+  auto plugin = std::make_shared<bridge::Plugin>(host, "Tester", "Tester");
+  plugin->addEventListener("e");
+  std::vector<std::thread> threads;
+  threads.reserve(senders);
+  for (int s = 0; s < senders; ++s) {
+    threads.emplace_back([&, s] {
+      for (int n = 0; n < eventsPerSender; ++n) {
+        try {
+          plugin->notifyListeners("e", {{"sender", s}, {"n", n}}, false);
+        } catch (const std::runtime_error&) {
+          // Another sender's event, as often as this one's: whoever was delivering.
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  // Each try hands over what is still queued, up to the next failure.
+  for (bool flushed = false; !flushed;) {
+    try {
+      plugin->addEventListener("flush");
+      flushed = true;
+    } catch (const std::runtime_error&) {
+    }
+  }
+
+  std::map<int, int> next;
+  int received = 0;
+  for (const auto& event : web.events()) {
+    int s = event.data.at("sender").get<int>();
+    ASSERT_EQ(event.data.at("n").get<int>(), next[s]++) << "event lost, doubled or out of order for sender " << s;
+    ++received;
+  }
+  EXPECT_EQ(received, senders * eventsPerSender);
 }
 
 }  // namespace
