@@ -15,7 +15,10 @@ bool ApplicationDelegateProxy::applicationOpenURLOptions(const std::shared_ptr<u
                                                          const foundation::URL& url,
                                                          const uikit::OpenURLOptions& options) {
   foundation::verbose([&] { return "bridge proxy: open URL " + std::string(url.absoluteString()); });
-  foundation::Dictionary payload{{"url", url}, {"options", options}};
+  // Each entry is copied once, into its place.
+  foundation::Dictionary payload;
+  payload.emplace("url", url);
+  payload.emplace("options", options);
   foundation::NotificationCenter::defaultCenter().post(
       foundation::Notification{BridgeOpenURLNotification, foundation::Value(std::move(payload))});
   return true;

@@ -109,7 +109,7 @@ void setGroup(std::shared_ptr<Group>& held, std::shared_ptr<Group> group, std::s
 
 std::shared_ptr<DynamicLinkComponents> DynamicLinkComponents::componentsWithLinkDomainURIPrefix(
     foundation::URL link, std::string_view domainURIPrefix) {
-  std::optional<foundation::URL> prefix = foundation::URL::fromString(domainURIPrefix);
+  std::optional<foundation::URL> prefix = foundation::URL::fromString(std::string(domainURIPrefix));
   boost::urls::url_view parts = prefix ? prefix->parts() : boost::urls::url_view();
   bool usable = parts.has_scheme() && boost::urls::grammar::ci_is_equal(parts.scheme(), "https") &&
                 parts.has_authority() && !parts.encoded_host().empty() && !parts.has_query() && !parts.has_fragment();

@@ -55,6 +55,9 @@ std::atomic<bool> standardOutputReported{false};
 
 void emit(Stream stream, std::initializer_list<std::string_view> pieces) {
   std::string line;
+  std::size_t size = 1;
+  for (std::string_view piece : pieces) size += piece.size();
+  line.reserve(size);
   for (std::string_view piece : pieces) line.append(piece);
   line.push_back('\n');
   writeLine(stream, line);

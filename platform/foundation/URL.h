@@ -18,7 +18,8 @@ namespace foundation {
 class URL {
  public:
   // None for text that is not a URI reference, and for empty text.
-  static std::optional<URL> fromString(std::string_view text);
+  // The URL keeps the text it is given: a caller done with its text moves it in.
+  static std::optional<URL> fromString(std::string text);
   // For the long dynamic link, which link components put together from a checked prefix and
   // percent-encoded values, a URI by construction: kept unparsed, its parts parsed each time
   // they are asked for. Why: nothing on its road looks inside, and a parse when made adds about

@@ -1,5 +1,8 @@
 #include "platform/host/WebLog.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <system_error>
 
@@ -12,6 +15,54 @@ std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The bytes that the library writes as they stand inside a string: printable ASCII but the
+// quote and the backslash.
+constexpr std::array<bool, 256> standsAsItIs = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0x20; byte < 0x7F; ++byte) table[byte] = byte != '"' && byte != '\\';
+  return table;
+}();
+
+bool needsNoEscaping(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return standsAsItIs[static_cast<unsigned char>(c)]; });
+}
+
+void appendJSONText(std::string& out, std::string_view text) {
+  if (!needsNoEscaping(text)) {
+    out += dump(nlohmann::json(text));
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+// Appends `value` as dump() writes it. Why: setting up the library's writer costs about 1,900
+// instructions a call, a fifth of an opened link's road, while events and answers are small
+// objects of plain text; anything else goes to the library.
+void appendJSONValue(std::string& out, const nlohmann::json& value) {
+  if (value.is_string()) {
+    appendJSONText(out, value.get_ref<const std::string&>());
+  } else if (value.is_object()) {
+    out += '{';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      appendJSONText(out, it.key());
+      out += ':';
+      appendJSONValue(out, it.value());
+    }
+    out += '}';
+  } else {
+    out += dump(value);
+  }
+}
+
+void appendJSON(std::string& out, const nlohmann::json& value) {
+  [[maybe_unused]] const std::size_t start = out.size();
+  appendJSONValue(out, value);
+  assert(std::string_view(out).substr(start) == dump(value) && "the web log writes values as the library does");
+}
+
 }  // namespace
 
 WebLog::WebLog(foundation::Stream stream, std::string name) : stream_(stream), name_(std::move(name)) {}
@@ -20,21 +71,39 @@ WebLog::WebLog(int fd, std::string name) : name_(std::move(name)) { file_.emplac
 
 // The lines are put together by hand so that their keys keep the documented order.
 void WebLog::receiveEvent(const std::string& pluginName, const std::string& eventName, const nlohmann::json& data) {
-  write(R"({"event":{"plugin":)" + dump(pluginName) + R"(,"event":)" + dump(eventName) + R"(,"data":)" + dump(data) +
-        "}}");
+  std::string line;
+  // Room for the framing and the newline, and for data of a URL or two.
+  line.reserve(pluginName.size() + eventName.size() + 160);
+  line += R"({"event":{"plugin":)";
+  appendJSONText(line, pluginName);
+  line += R"(,"event":)";
+  appendJSONText(line, eventName);
+  line += R"(,"data":)";
+  appendJSON(line, data);
+  line += "}}";
+  write(std::move(line));
 }
 
 void WebLog::receiveAnswer(std::int64_t callId, const bridge::CallAnswer& answer) {
-  const std::string id = std::to_string(callId);
+  std::string line;
   if (const auto* data = std::get_if<nlohmann::json>(&answer)) {
-    write(R"({"resolve":{"id":)" + id + R"(,"data":)" + dump(*data) + "}}");
-    return;
+    line = R"({"resolve":{"id":)" + std::to_string(callId) + R"(,"data":)";
+    appendJSON(line, *data);
+  } else {
+    const auto& rejection = std::get<bridge::CallRejection>(answer);
+    line = R"({"reject":{"id":)" + std::to_string(callId) + R"(,"message":)";
+    appendJSONText(line, rejection.message);
+    if (rejection.code) {
+      line += R"(,"code":)";
+      appendJSONText(line, *rejection.code);
+    }
+    if (!rejection.data.is_null()) {
+      line += R"(,"data":)";
+      appendJSON(line, rejection.data);
+    }
   }
-  const auto& rejection = std::get<bridge::CallRejection>(answer);
-  std::string line = R"({"reject":{"id":)" + id + R"(,"message":)" + dump(rejection.message);
-  if (rejection.code) line += R"(,"code":)" + dump(*rejection.code);
-  if (!rejection.data.is_null()) line += R"(,"data":)" + dump(rejection.data);
-  write(line + "}}");
+  line += "}}";
+  write(std::move(line));
 }
 
 void WebLog::callLetGo(std::int64_t callId, std::string_view call) {

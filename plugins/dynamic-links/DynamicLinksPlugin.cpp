@@ -34,7 +34,7 @@ const foundation::URL* urlFromPayload(const foundation::Notification& notificati
 void sendDeepLinkOpen(bridge::Plugin& plugin, std::string_view url) {
   nlohmann::json data(nlohmann::json::value_t::object);
   data.emplace("url", url);
-  plugin.notifyListeners("deepLinkOpen", data, true);
+  plugin.notifyListeners("deepLinkOpen", std::move(data), true);
 }
 
 void printLongURL(const foundation::URL& longURL) {
@@ -129,7 +129,7 @@ void DynamicLinksPlugin::handleUniversalLink(const foundation::Notification& not
       "DynamicLinksPlugin.handleUniversalLink() - couldn't parse url from notification";
   const foundation::URL* url = urlFromPayload(notification);
   if (url == nullptr) return foundation::print(unusable);
-  auto rebuilt = foundation::URL::fromString(url->absoluteString());
+  auto rebuilt = foundation::URL::fromString(std::string(url->absoluteString()));
   if (!rebuilt) return foundation::print(unusable);
   // The completion keeps the plugin alive until the service lets it go.
   bool taken = dynamiclinks::DynamicLinks::dynamicLinks().handleUniversalLinkCompletion(

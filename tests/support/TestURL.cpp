@@ -8,7 +8,7 @@
 namespace support {
 
 foundation::URL url(std::string_view text) {
-  auto parsed = foundation::URL::fromString(text);
+  auto parsed = foundation::URL::fromString(std::string(text));
   if (!parsed) {
     const std::string message = "not a URL in a test: \"" + std::string(text) + "\"";
     ADD_FAILURE() << message;
