@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto url = foundation::URL::fromString(text);
+  auto url = foundation::URL::fromString(std::string(text));
   if (!url) return 0;
 
   // A fresh service per input: the short links one input makes never reach the next.

@@ -26,7 +26,7 @@ const char* const usage =
     "that names the same file as the scenario or the info file.\n";
 
 static_assert(foundation::maximumJSONDepth == 512, "the usage text names the nesting limit");
-static_assert(maximumLineLength == 16 * 1024 * 1024, "the usage text names the line limit");
+static_assert(maximumLineLength == std::size_t{16} * 1024 * 1024, "the usage text names the line limit");
 
 foundation::Result<CommandLine> parseCommandLine(int argc, const char* const argv[]) {
   CommandLine options;

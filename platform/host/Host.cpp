@@ -181,7 +181,7 @@ int Host::play(LineReader& lines, std::string_view name) {
   while (auto line = lines.next()) {
     ++lineNumber;
     if (line->tooLong) {
-      static_assert(maximumLineLength == 16 * 1024 * 1024, "the report names the limit");
+      static_assert(maximumLineLength == std::size_t{16} * 1024 * 1024, "the report names the limit");
       reportLine(lineNumber, "the line is longer than 16 MiB");
     } else {
       playLine(line->text, lineNumber);

@@ -133,7 +133,7 @@ TEST(LineReader, LinesBeforeAReadErrorAreHandedOutButNotTheOneItCut) {
 // whole; one just at the limit is a line like any other. The limit here is larger than one read,
 // so that a line too long is dropped across several.
 TEST(LineReader, ALineLongerThanTheLimitIsReadThroughAndReportedAsTooLong) {
-  constexpr std::size_t limit = 200 * 1024;
+  constexpr std::size_t limit = std::size_t{200} * 1024;
   const std::string atLimit(limit, 'x');
   const std::string pastLimit(limit + 1, 'y');
   struct Case {

@@ -44,6 +44,8 @@ TEST(VerboseLines, EchoedValuesStayOnTheirOneLineEscaped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string escaped = foundation::escapedText(c.text);
+    std::string entry = "\"";
+    entry.append(escaped).append("\": \"").append(escaped).append("\"");
     const foundation::Dictionary value{{c.text, foundation::Value(c.text)}};
     struct Echo {
       const char* line;
@@ -70,7 +72,7 @@ TEST(VerboseLines, EchoedValuesStayOnTheirOneLineEscaped) {
       for (char byte : lines[0]) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << lines[0];
       EXPECT_EQ(lines[0].find(c.text), std::string::npos) << "the text is echoed raw: " << lines[0];
       // The key and the text, each in its escaped form.
-      EXPECT_NE(lines[0].find("\"" + escaped + "\": \"" + escaped + "\""), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(entry), std::string::npos) << lines[0];
     }
   }
 }
