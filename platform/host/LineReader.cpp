@@ -24,8 +24,7 @@ bool LineReader::waitForInput() {
 }
 
 LineReader::Line LineReader::handOut(std::string_view line) {
-  static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-  if (std::exchange(first_, false) && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
+  if (std::exchange(first_, false)) line = withoutByteOrderMark(line);
   if (line.size() > lineLimit_) return Line{{}, true};
   return Line{line, false};
 }
@@ -59,7 +58,7 @@ std::optional<LineReader::Line> LineReader::next() {
       return handOut(line);
     }
     // The mark that may start the first line does not count towards its length.
-    if (!discarding_ && end_ - start_ > lineLimit_ + (first_ ? 3 : 0)) {
+    if (!discarding_ && end_ - start_ > lineLimit_ + (first_ ? byteOrderMark.size() : 0)) {
       discarding_ = true;
       first_ = false;
     }

@@ -18,6 +18,15 @@ namespace host {
 
 inline constexpr std::size_t maximumLineLength = std::size_t{16} * 1024 * 1024;
 
+// The UTF-8 byte-order mark that some editors write at the start of a file: no part of its text.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// `text` without the byte-order mark that it may start with.
+inline std::string_view withoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  return text;
+}
+
 class LineReader {
  public:
   // Reads `fd`, which stays the caller's.

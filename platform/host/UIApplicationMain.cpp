@@ -120,9 +120,7 @@ Result<void> readInfo(const std::string& path, int fd) {
   ::close(fd);
   if (error != 0) return InputError{path, reason(error)};
   if (text.size() > maximumInfoSize) return InputError{path, "the info file is larger than 16 MiB"};
-  static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-  std::string_view json = text;
-  if (json.starts_with(byteOrderMark)) json.remove_prefix(byteOrderMark.size());
+  const std::string_view json = host::withoutByteOrderMark(text);
   // NUL is never part of JSON text; the parser would take it for the end of the file.
   nlohmann::json info = json.find('\0') == std::string_view::npos ? nlohmann::json::parse(json, nullptr, false)
                                                                   : nlohmann::json(nlohmann::json::value_t::discarded);
